@@ -1,0 +1,143 @@
+// The per-copy primitive layer: the only place where the three copies differ in code.
+//
+// The SSE3 copy (SSE2 instructions only) has no rounding instruction, no signed 32-bit min/max,
+// no unsigned-saturating 32->16 pack and no lane blend; it builds each from SSE2 operations with
+// the same results. Everything outside this file is written once for all copies.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/copy.h"
+#include "common/records.h"
+
+namespace u16::U16_NS {
+
+#if defined(U16_COPY_SSE3)
+inline constexpr bool kBaseline = true;
+#else
+inline constexpr bool kBaseline = false;
+#endif
+
+// ---- constant-block slots (aligned 16-byte loads: the anchors are 16-byte aligned) ----
+inline __m128 slot_ps(const unsigned char* anchor, std::ptrdiff_t offset) {
+    return _mm_load_ps(reinterpret_cast<const float*>(anchor + offset));
+}
+inline __m128i slot_si(const unsigned char* anchor, std::ptrdiff_t offset) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(anchor + offset));
+}
+
+inline __m128 sign_bits() { return _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN)); }
+inline __m128 abs_ps(__m128 v) { return _mm_andnot_ps(sign_bits(), v); }
+
+// ---- floor and round-to-nearest-even ----
+// Both are exact for every finite value in every copy: the baseline forms them by conversion
+// below 2^23 and passes larger magnitudes (already whole), infinities and NaN through, keeping
+// the sign of a zero result. So the copies agree for any input, not only inside 2^31.
+inline __m128 floor_ps(__m128 v) {
+#if defined(U16_COPY_SSE3)
+    const __m128i t = _mm_cvttps_epi32(v);
+    const __m128 ft = _mm_cvtepi32_ps(t);
+    // Truncation rounded a negative non-integer up: step back by one (the mask is -1).
+    const __m128i fixed = _mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(v, ft)));
+    const __m128 f = _mm_or_ps(_mm_cvtepi32_ps(fixed), _mm_and_ps(v, sign_bits()));
+    const __m128 small = _mm_cmplt_ps(abs_ps(v), _mm_set1_ps(8388608.0f));
+    return _mm_or_ps(_mm_and_ps(small, f), _mm_andnot_ps(small, v));
+#else
+    return _mm_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+#endif
+}
+
+inline __m128 rint_ps(__m128 v) {
+#if defined(U16_COPY_SSE3)
+    // The conversion rounds in the current mode, which the library leaves at nearest-even.
+    const __m128 r = _mm_or_ps(_mm_cvtepi32_ps(_mm_cvtps_epi32(v)), _mm_and_ps(v, sign_bits()));
+    const __m128 small = _mm_cmplt_ps(abs_ps(v), _mm_set1_ps(8388608.0f));
+    return _mm_or_ps(_mm_and_ps(small, r), _mm_andnot_ps(small, v));
+#else
+    return _mm_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+#endif
+}
+
+// ---- lane selection ----
+inline __m128i select_si(__m128i mask, __m128i if_set, __m128i if_clear) {
+#if defined(U16_COPY_SSE3)
+    return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
+#else
+    return _mm_blendv_epi8(if_clear, if_set, mask);
+#endif
+}
+inline __m128 select_ps(__m128 mask, __m128 if_set, __m128 if_clear) {
+#if defined(U16_COPY_SSE3)
+    return _mm_or_ps(_mm_and_ps(mask, if_set), _mm_andnot_ps(mask, if_clear));
+#else
+    return _mm_blendv_ps(if_clear, if_set, mask);
+#endif
+}
+
+// ---- signed 32-bit minimum and maximum: min(a, b) = a < b ? a : b ----
+inline __m128i min_epi32(__m128i a, __m128i b) {
+#if defined(U16_COPY_SSE3)
+    return select_si(_mm_cmpgt_epi32(a, b), b, a);
+#else
+    return _mm_min_epi32(a, b);
+#endif
+}
+inline __m128i max_epi32(__m128i a, __m128i b) {
+#if defined(U16_COPY_SSE3)
+    return select_si(_mm_cmpgt_epi32(a, b), a, b);
+#else
+    return _mm_max_epi32(a, b);
+#endif
+}
+
+// ---- saturation to 0..65535 ----
+// Packs eight signed 32-bit values to unsigned 16 bits with saturation (lo -> words 0..3,
+// hi -> words 4..7). The baseline clears negatives, biases into the signed range, packs with
+// signed saturation and removes the bias, reading its biases from the write constants.
+inline __m128i pack_u16(__m128i lo, __m128i hi, const unsigned char* write_constants) {
+#if defined(U16_COPY_SSE3)
+    const __m128i bias32 = slot_si(write_constants, wc::kPackBias32);
+    const __m128i bias16 = slot_si(write_constants, wc::kPackBias16);
+    lo = _mm_andnot_si128(_mm_srai_epi32(lo, 31), lo);
+    hi = _mm_andnot_si128(_mm_srai_epi32(hi, 31), hi);
+    const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(lo, bias32), _mm_sub_epi32(hi, bias32));
+    return _mm_add_epi16(packed, bias16);
+#else
+    (void)write_constants;
+    return _mm_packus_epi32(lo, hi);
+#endif
+}
+
+// Unsigned channel values of 2^31 and more become 0x7FFFFFFF, so a signed pack saturates them to
+// 65535 instead of taking them as negative.
+inline __m128i limit_unsigned(__m128i v) {
+    const __m128i max31 = _mm_set1_epi32(INT32_MAX);
+#if defined(U16_COPY_SSE3)
+    return _mm_and_si128(_mm_or_si128(v, _mm_srai_epi32(v, 31)), max31);
+#else
+    return _mm_min_epu32(v, max31);
+#endif
+}
+
+// ---- alpha of float reads ----
+// Lane 3 becomes 1.0. It holds +0.0 here (0 x read scale), so the baseline ORs the bits in; the
+// others take lane 3 of the block's `one` slot.
+inline __m128 with_alpha_one(__m128 v, const unsigned char* read_constants) {
+#if defined(U16_COPY_SSE3)
+    (void)read_constants;
+    return _mm_or_ps(v, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
+#else
+    return _mm_blend_ps(v, slot_ps(read_constants, rc::kOne), 0x8);
+#endif
+}
+
+// ---- lane access (SSE2 forms, identical in every copy) ----
+template <int Lane>
+inline int32_t lane_i32(__m128i v) {
+    return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(Lane, Lane, Lane, Lane)));
+}
+
+}  // namespace u16::U16_NS
