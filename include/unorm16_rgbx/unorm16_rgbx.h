@@ -225,6 +225,9 @@ using Write8SpanFn = int (*)();
 }  // namespace unorm16_rgbx
 
 // The six exported tables. Each slot holds the address of a routine; cast it to the block's type.
+// A runtime may link them directly or look them up with dlsym. Linked directly into an executable,
+// the table data is copied into the executable at load time (a copy relocation), so dladdr on a
+// table's address names the executable; the slots still point into the library.
 extern "C" {
 extern const void* const __FunctionTable_AVX10[1027];
 extern const void* const __FunctionTable_SSE41[1027];

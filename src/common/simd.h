@@ -134,6 +134,27 @@ inline __m128 with_alpha_one(__m128 v, const unsigned char* read_constants) {
 #endif
 }
 
+// ---- alpha of two texels blended before scaling ----
+// words holds the two texels as 16-bit values (r, g, b, ., r, g, b, .). The baseline sets both
+// fourth words to 0xFFFF, so alpha blends 65535 with 65535 and scales to exactly 1.0; the others
+// leave those words alone and set alpha after the scaling.
+inline __m128i pair_alpha_words(__m128i words) {
+#if defined(U16_COPY_SSE3)
+    return _mm_or_si128(words, _mm_setr_epi32(0, static_cast<int>(0xFFFF0000u), 0,
+                                              static_cast<int>(0xFFFF0000u)));
+#else
+    return words;
+#endif
+}
+inline __m128 pair_alpha_one(__m128 scaled, const unsigned char* read_constants) {
+#if defined(U16_COPY_SSE3)
+    (void)read_constants;
+    return scaled;
+#else
+    return with_alpha_one(scaled, read_constants);
+#endif
+}
+
 // ---- lane access (SSE2 forms, identical in every copy) ----
 template <int Lane>
 inline int32_t lane_i32(__m128i v) {

@@ -105,15 +105,20 @@ void slot_left_empty();
 template <std::size_t N, std::size_t NB, std::size_t NS>
 constexpr Table<N> build(const Block (&blocks)[NB], const Single (&singles)[NS]) {
     Table<N> t{};
+    bool filled[N]{};
     for (const Block& b : blocks) {
         for (unsigned s = 0; s < 256; ++s) {
             const Entry e = dispatch::decide(b.kind, b.quirks, s);
             t.slots[b.first + s] = e.isTrap ? trap_fn(e.trap) : b.routine(s);
+            filled[b.first + s] = true;
         }
     }
-    for (const Single& s : singles) t.slots[s.slot] = s.routine;
-    for (Fn f : t.slots) {
-        if (f == nullptr) slot_left_empty();  // not a constant expression: fails the build
+    for (const Single& s : singles) {
+        t.slots[s.slot] = s.routine;
+        filled[s.slot] = true;
+    }
+    for (bool f : filled) {
+        if (!f) slot_left_empty();  // not a constant expression: a gap in the layout fails the build
     }
     return t;
 }

@@ -1,0 +1,198 @@
+// One-work-item linear reads: the texel forms, the paths between them, and the cores of the 2D,
+// 2D-array and 3D reads.
+//
+// A sample picks its path by bit tests on the stage's flags, in the order x, y, z:
+//   - an exact axis reads one texel on that axis and skips its blend;
+//   - two horizontally adjacent texels are read in one 12-byte access and blended on their stored
+//     values before a single scaling (pair);
+//   - under clamp to border, a sample that touches the outside is read texel by texel, each scaled
+//     first, with zero in place of every outside texel and nothing read for it;
+//   - under repeat, a row that wraps blends the last and the first texel, each scaled first.
+// Scaling before or after the x blend can change the last bit of a channel, so the path is part
+// of the result. Every other blend is made on scaled values with alpha already set.
+//
+// Later code of the same copy (span reads) calls read_linear_2d<Sampler{17}> and
+// read_linear_2d<Sampler{18}> directly and relies on their exact results.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "common/coord.h"
+#include "common/records.h"
+#include "common/simd.h"
+#include "common/texel.h"
+
+namespace u16::U16_NS::linear {
+
+// Every routine is straight-line code: the helpers below are folded into it, never called.
+#define U16_INLINE inline __attribute__((always_inline))
+
+U16_INLINE __m128 size_of(const ImageDescriptor* d) { return _mm_load_ps(d->size); }
+U16_INLINE __m128i max_index_of(const ImageDescriptor* d) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(d->maxIndex));
+}
+
+// ---- texel forms ----
+// One texel: its six bytes, scaled, alpha 1.0.
+U16_INLINE __m128 single_texel(uintptr_t address, const unsigned char* rc) {
+    return to_float_pixel(load_texel(address), rc);
+}
+
+// The texels at A and A + 6: the twelve bytes as two overlapping 8-byte loads at A and A + 4,
+// blended per channel on the stored values (exact as floats), then scaled once.
+U16_INLINE __m128 pair_texels(uintptr_t address, __m128 wx, const unsigned char* rc) {
+    const auto* p = reinterpret_cast<const unsigned char*>(address);
+    uint64_t first, second;
+    std::memcpy(&first, p, 8);       // r0 g0 b0 r1
+    std::memcpy(&second, p + 4, 8);  // b0 r1 g1 b1
+    const __m128i right = _mm_srli_epi64(_mm_cvtsi64_si128(static_cast<long long>(second)), 16);
+    const __m128i words =
+        pair_alpha_words(_mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(first)), right));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 a = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+    const __m128 b = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words, zero));
+    const __m128 scaled = _mm_mul_ps(lerp(a, b, wx), slot_ps(rc, rc::kReadScale));
+    return pair_alpha_one(scaled, rc);
+}
+
+// ---- one sample, after the stage ----
+enum class RowForm { Single, Pair, Wrap };
+
+struct Sample {
+    uintptr_t a;         // texel (i0.x, i0.y, i0.z)
+    int64_t rowStep;     // first row to second row
+    int64_t sliceStep;   // first slice to second slice
+    int64_t wrapBack;    // repeat: column M.x back to column 0, 6 * M.x bytes
+    __m128 wx, wy, wz;   // weights broadcast to all lanes
+    int exact, out0, out1;
+    int32_t i0x, i1x;
+};
+
+U16_INLINE __m128 broadcast(__m128 v, int lane) {
+    switch (lane) {
+        case 0: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+        case 1: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+        default: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    }
+}
+
+template <RowForm form>
+U16_INLINE __m128 row_value(const Sample& s, uintptr_t a, const unsigned char* rc) {
+    if constexpr (form == RowForm::Single) {
+        return single_texel(a, rc);
+    } else if constexpr (form == RowForm::Pair) {
+        return pair_texels(a, s.wx, rc);
+    } else {
+        // Column M.x is the first value of the blend, column 0 the second.
+        const __m128 last = single_texel(a, rc);
+        return lerp(last, single_texel(a - static_cast<uintptr_t>(s.wrapBack), rc), s.wx);
+    }
+}
+
+// y blend within a slice, then the z blend of the two slices (3D only).
+template <RowForm form, int axes>
+U16_INLINE __m128 blend_rows(const Sample& s, const unsigned char* rc) {
+    auto slice = [&](uintptr_t a) __attribute__((always_inline)) {
+        const __m128 top = row_value<form>(s, a, rc);
+        if (s.exact & 2) return top;
+        return lerp(top, row_value<form>(s, a + static_cast<uintptr_t>(s.rowStep), rc), s.wy);
+    };
+    const __m128 first = slice(s.a);
+    if (axes == 2 || (s.exact & 4)) return first;
+    return lerp(first, slice(s.a + static_cast<uintptr_t>(s.sliceStep)), s.wz);
+}
+
+// The x test decides the row form once for the whole sample.
+template <Mode mode, int axes>
+U16_INLINE __m128 inside_paths(const Sample& s, const unsigned char* rc) {
+    if (s.exact & 1) return blend_rows<RowForm::Single, axes>(s, rc);
+    if constexpr (mode == Mode::Repeat) {
+        if (s.i1x <= s.i0x) return blend_rows<RowForm::Wrap, axes>(s, rc);
+    }
+    return blend_rows<RowForm::Pair, axes>(s, rc);
+}
+
+// Clamp to border touching the outside: texel by texel, each scaled first, zero for every outside
+// texel and nothing read for it. The second column, row and slice are the neighbours of the first
+// wherever they are read (the stage guarantees it), also where the first is index -1.
+template <int axes>
+U16_INLINE __m128 border_texel_path(const Sample& s, const ImageDescriptor* d,
+                                     const unsigned char* rc) {
+    const __m128 zero = _mm_setzero_ps();
+    auto texel = [&](uintptr_t a, bool outside) __attribute__((always_inline)) {
+        return outside ? zero : single_texel(a, rc);
+    };
+    auto row = [&](uintptr_t a, bool outside) __attribute__((always_inline)) {
+        if (outside) return zero;
+        const __m128 left = texel(a, s.out0 & 1);
+        if (s.exact & 1) return left;
+        return lerp(left, texel(a + 6, s.out1 & 1), s.wx);
+    };
+    auto slice = [&](uintptr_t a, bool outside) __attribute__((always_inline)) {
+        if (outside) return zero;
+        const __m128 top = row(a, s.out0 & 2);
+        if (s.exact & 2) return top;
+        return lerp(top, row(a + static_cast<uintptr_t>(d->rowPitch), s.out1 & 2), s.wy);
+    };
+    const __m128 first = slice(s.a, axes == 3 && (s.out0 & 4));
+    if (axes == 2 || (s.exact & 4)) return first;
+    return lerp(first, slice(s.a + static_cast<uintptr_t>(d->slicePitch), s.out1 & 4), s.wz);
+}
+
+// The whole read of a 2D image (axes 2, base = data), of one layer of a 2D array (axes 2,
+// base = that layer's first texel) or of a 3D image (axes 3, base = data).
+template <Sampler S, int axes>
+U16_INLINE __m128 linear_read(const ImageDescriptor* d, __m128 c, uintptr_t base) {
+    constexpr Mode mode = S.mode();
+    const unsigned char* rc = read_anchor(d);
+    const __m128i m = max_index_of(d);
+    const LinearAxes ax = linear_axes<S>(c, size_of(d), m);
+
+    Sample s;
+    s.i0x = lane_i32<0>(ax.i0);
+    s.i1x = lane_i32<0>(ax.i1);
+    const int32_t i0y = lane_i32<1>(ax.i0);
+    s.a = base + static_cast<uintptr_t>(int64_t{i0y} * d->rowPitch + int64_t{s.i0x} * 6);
+    if constexpr (axes == 3) {
+        s.a += static_cast<uintptr_t>(int64_t{lane_i32<2>(ax.i0)} * d->slicePitch);
+    }
+    s.rowStep = d->rowPitch;
+    s.sliceStep = axes == 3 ? d->slicePitch : 0;
+    s.wrapBack = 0;
+    if constexpr (mode == Mode::Repeat) {
+        // A wrapped axis steps from index M back to index 0; M is never negative.
+        const int32_t i1y = lane_i32<1>(ax.i1);
+        if (i0y > i1y) s.rowStep = -d->rowPitch * int64_t{static_cast<uint32_t>(d->maxIndex[1])};
+        if constexpr (axes == 3) {
+            if (lane_i32<2>(ax.i0) > lane_i32<2>(ax.i1)) {
+                s.sliceStep = -d->slicePitch * int64_t{static_cast<uint32_t>(d->maxIndex[2])};
+            }
+        }
+        s.wrapBack = 6 * int64_t{static_cast<uint32_t>(lane_i32<0>(m))};
+    }
+    s.wx = broadcast(ax.w, 0);
+    s.wy = broadcast(ax.w, 1);
+    s.wz = broadcast(ax.w, 2);
+    s.exact = ax.exact;
+    s.out0 = ax.out0;
+    s.out1 = ax.out1;
+
+    if constexpr (mode == Mode::Border) {
+        constexpr int lanes = axes == 3 ? 0x7 : 0x3;
+        if ((ax.out0 | ax.out1) & lanes) return border_texel_path<axes>(s, d, rc);
+    }
+    return inside_paths<mode, axes>(s, rc);
+}
+
+// 2D images, and 1D images read as one row of a 2D image.
+template <Sampler S>
+U16_INLINE __m128 read_linear_2d(const ImageDescriptor* d, __m128 c) {
+    return linear_read<S, 2>(d, c, data_of(d));
+}
+
+#undef U16_INLINE
+
+}  // namespace u16::U16_NS::linear

@@ -1,0 +1,301 @@
+#include "harness.h"
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace u16test {
+
+namespace {
+
+std::size_t page_size() {
+    static const std::size_t p = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return p;
+}
+
+std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+[[noreturn]] void die(const char* what) {
+    std::perror(what);
+    std::abort();
+}
+
+// Shared anonymous mapping: a forked child's stores land where the parent sees them.
+uint8_t* map_shared(std::size_t n) {
+    void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) die("mmap");
+    return static_cast<uint8_t*>(p);
+}
+
+void protect(uint8_t* p, std::size_t n, int prot) {
+    if (mprotect(p, n, prot) != 0) die("mprotect");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+const std::vector<Copy>& all_copies() {
+    static const std::vector<Copy> copies = {
+        {"AVX10", __FunctionTable_AVX10, __FunctionTableTransposed_AVX10, true},
+        {"SSE41", __FunctionTable_SSE41, __FunctionTableTransposed_SSE41, false},
+        {"SSE3", __FunctionTable_SSE3, __FunctionTableTransposed_SSE3, false},
+    };
+    return copies;
+}
+
+const std::vector<Copy>& runnable_copies() {
+    static const std::vector<Copy> copies = [] {
+        __builtin_cpu_init();
+        std::vector<Copy> r;
+        for (const Copy& c : all_copies()) {
+            const std::string isa = c.isa;
+            bool ok = true;
+            if (isa == "AVX10") ok = __builtin_cpu_supports("avx");
+            if (isa == "SSE41") ok = __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
+            if (ok) r.push_back(c);
+        }
+        return r;
+    }();
+    return copies;
+}
+
+std::string copy_name(const Copy& c) { return c.isa; }
+
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+struct ConstantPage {
+    const uint8_t* readAnchor;
+    const uint8_t* writeAnchor;
+};
+
+// Overwrites every 16-byte vector of a block that is not one of its named slots.
+void poison_gaps(uint8_t* anchor, std::ptrdiff_t from, std::ptrdiff_t to,
+                 std::initializer_list<std::ptrdiff_t> slots) {
+    const uint32_t poison = 0x7FC0DEADu;  // a quiet NaN that is also a large odd integer
+    for (std::ptrdiff_t off = from; off < to; off += 16) {
+        bool named = false;
+        for (std::ptrdiff_t s : slots) named |= (s == off);
+        if (named) continue;
+        for (int k = 0; k < 4; ++k) std::memcpy(anchor + off + 4 * k, &poison, 4);
+    }
+}
+
+const ConstantPage& constant_page() {
+    static const ConstantPage page = [] {
+        namespace rc = unorm16_rgbx::read_constants;
+        namespace wc = unorm16_rgbx::write_constants;
+        unorm16_rgbx::ConstantBlocks blocks;
+        unorm16_rgbx::fill_constant_blocks(blocks);
+
+        const std::size_t ps = page_size();
+        uint8_t* map = map_shared(3 * ps);
+        uint8_t* body = map + ps;
+        uint8_t* readBlock = body;                                // right after the first guard
+        uint8_t* writeBlock = body + ps - wc::kBlockBytes;        // right before the last guard
+        std::memset(body, 0xEE, ps);
+        std::memcpy(readBlock, blocks.readBlock, rc::kBlockBytes);
+        std::memcpy(writeBlock, blocks.writeBlock, wc::kBlockBytes);
+        uint8_t* ra = readBlock + rc::kAnchorOffset;
+        uint8_t* wa = writeBlock + wc::kAnchorOffset;
+        poison_gaps(ra, -static_cast<std::ptrdiff_t>(rc::kAnchorOffset),
+                    static_cast<std::ptrdiff_t>(rc::kBlockBytes - rc::kAnchorOffset),
+                    {rc::kReadScale, rc::kHalf, rc::kOne, rc::kRoundingLimit, rc::kLaneIndex,
+                     rc::kHighWordMask, rc::kFour});
+        poison_gaps(wa, -static_cast<std::ptrdiff_t>(wc::kAnchorOffset),
+                    static_cast<std::ptrdiff_t>(wc::kBlockBytes - wc::kAnchorOffset),
+                    {wc::kWriteUpperClamp, wc::kWriteScale, wc::kPackBias32, wc::kPackBias16,
+                     wc::kAbsMask});
+        protect(map, ps, PROT_NONE);
+        protect(body, ps, PROT_READ);  // the library never writes a constant block
+        protect(body + ps, ps, PROT_NONE);
+        return ConstantPage{ra, wa};
+    }();
+    return page;
+}
+
+}  // namespace
+
+const void* read_anchor() { return constant_page().readAnchor; }
+const void* write_anchor() { return constant_page().writeAnchor; }
+
+// ---------------------------------------------------------------------------------------------
+Image::Image(const Shape& shape, Guard guard, int dims) : shape_(shape), dims_(dims) {
+    if (shape.width < 1 || shape.height < 1 || shape.depth < 1 || (dims == 2 && shape.depth != 1))
+        std::abort();
+    rowPitch_ = 6 * static_cast<int64_t>(shape.width) + shape.rowPad;
+    slicePitch_ = rowPitch_ * shape.height + shape.slicePad;
+    bytes_ = static_cast<std::size_t>((shape.depth - 1) * slicePitch_ +
+                                      (shape.height - 1) * rowPitch_ + 6 * int64_t{shape.width});
+    const std::size_t ps = page_size();
+    const std::size_t body = round_up(bytes_, ps);
+    mapBytes_ = body + 2 * ps;
+    map_ = map_shared(mapBytes_);
+    protect(map_, ps, PROT_NONE);
+    protect(map_ + ps + body, ps, PROT_NONE);
+    data_ = guard == Guard::Before ? map_ + ps : map_ + ps + body - bytes_;
+
+    // The descriptor sits at the end of its own page, followed by a guard page.
+    void* d = mmap(nullptr, 2 * ps, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (d == MAP_FAILED) die("mmap");
+    descPage_ = static_cast<uint8_t*>(d);
+    protect(descPage_ + ps, ps, PROT_NONE);
+    fill_random(0x5eed);
+}
+
+Image::~Image() {
+    munmap(map_, mapBytes_);
+    munmap(descPage_, 2 * page_size());
+}
+
+int64_t Image::offset(int32_t x, int32_t y, int32_t z) const {
+    return int64_t{z} * slicePitch_ + int64_t{y} * rowPitch_ + 6 * int64_t{x};
+}
+
+void Image::fill_random(uint64_t seed) {
+    Rng rng(seed);
+    for (std::size_t i = 0; i < bytes_; i += 8) {
+        uint64_t v = rng.next();
+        std::memcpy(data_ + i, &v, std::min<std::size_t>(8, bytes_ - i));
+    }
+}
+
+const ImageDescriptor* Image::descriptor(int junkProfile) {
+    static const int32_t junkIndex[kJunkProfiles][2] = {
+        {INT_MIN, INT_MAX}, {-1, -1}, {INT_MAX, INT_MIN}, {0, 0}, {-7, 123456}};
+    static const float junkSize[kJunkProfiles][2] = {
+        {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()},
+        {-1.0f, std::numeric_limits<float>::quiet_NaN()},
+        {std::numeric_limits<float>::infinity(), 0.0f},
+        {0.0f, -0.0f},
+        {1e30f, -3.5f}};
+    const std::size_t ps = page_size();
+    auto* desc = reinterpret_cast<ImageDescriptor*>(descPage_ + ps - sizeof(ImageDescriptor));
+    if (descProfile_ == junkProfile) return desc;
+    protect(descPage_, ps, PROT_READ | PROT_WRITE);
+    const int p = ((junkProfile % kJunkProfiles) + kJunkProfiles) % kJunkProfiles;
+    const int32_t m[3] = {shape_.width - 1, shape_.height - 1, shape_.depth - 1};
+    for (int k = 0; k < 3; ++k) {
+        desc->maxIndex[k] = m[k];
+        desc->size[k] = static_cast<float>(m[k] + 1);
+    }
+    if (dims_ == 2) {
+        desc->maxIndex[2] = junkIndex[p][0];
+        desc->size[2] = junkSize[p][0];
+    }
+    desc->maxIndex[3] = junkIndex[p][1];
+    desc->size[3] = junkSize[p][1];
+    desc->rowPitch = rowPitch_;
+    desc->slicePitch = dims_ == 3 ? slicePitch_ : int64_t{0x7777777};  // 2D never uses it
+    desc->data = data_;
+    desc->readConstants = read_anchor();
+    desc->writeConstants = write_anchor();
+    protect(descPage_, ps, PROT_READ);  // the library never writes a descriptor
+    descProfile_ = junkProfile;
+    return desc;
+}
+
+uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// ---------------------------------------------------------------------------------------------
+GuardedBuffer::GuardedBuffer(std::size_t n, std::size_t align) {
+    const std::size_t ps = page_size();
+    const std::size_t rounded = round_up(n == 0 ? 1 : n, align);
+    const std::size_t body = round_up(rounded, ps);
+    mapBytes_ = body + ps;
+    map_ = map_shared(mapBytes_);
+    protect(map_ + body, ps, PROT_NONE);
+    data_ = map_ + body - rounded;
+}
+
+GuardedBuffer::~GuardedBuffer() { munmap(map_, mapBytes_); }
+
+// ---------------------------------------------------------------------------------------------
+std::string ChildOutcome::describe() const {
+    char buf[64];
+    if (exited)
+        std::snprintf(buf, sizeof buf, "exited with status %d", exitCode);
+    else
+        std::snprintf(buf, sizeof buf, "killed by signal %d (%s)", signal, strsignal(signal));
+    return buf;
+}
+
+ChildOutcome in_child(const std::function<void()>& fn) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) die("fork");
+    if (pid == 0) {
+        struct rlimit none = {0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        for (int sig : {SIGILL, SIGSEGV, SIGBUS}) {
+            struct sigaction sa;
+            std::memset(&sa, 0, sizeof sa);
+            sa.sa_handler = SIG_DFL;
+            sigaction(sig, &sa, nullptr);
+        }
+        fn();
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) die("waitpid");
+    }
+    ChildOutcome o;
+    if (WIFEXITED(status)) {
+        o.exited = true;
+        o.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        o.signal = WTERMSIG(status);
+    }
+    return o;
+}
+
+std::string byte_differences(const std::vector<uint8_t>& want, const std::vector<uint8_t>& got) {
+    if (want == got) return {};
+    if (want.size() != got.size()) return "sizes differ";
+    std::string r;
+    int shown = 0, total = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (want[i] == got[i]) continue;
+        ++total;
+        if (shown++ < 12) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, " [%zu] want %02x got %02x", i, want[i], got[i]);
+            r += buf;
+        }
+    }
+    return std::to_string(total) + " bytes differ:" + r;
+}
+
+// ---------------------------------------------------------------------------------------------
+uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+float from_bits(uint32_t b) { return std::bit_cast<float>(b); }
+float quiet_nan() { return std::numeric_limits<float>::quiet_NaN(); }
+
+uint64_t Rng::next() {
+    uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+int32_t Rng::range(int32_t lo, int32_t hi) {
+    const uint64_t span = static_cast<uint64_t>(int64_t{hi} - lo) + 1;
+    return static_cast<int32_t>(lo + static_cast<int64_t>(next() % span));
+}
+
+}  // namespace u16test

@@ -1,0 +1,166 @@
+// Host test harness: plays the runtime. It builds descriptors and constant blocks the way a
+// runtime must, fills every lane that must not matter with junk, places pixel memory against
+// PROT_NONE guard pages so that an over-read or over-write faults, and runs calls that are meant
+// to fault in a forked child.
+#ifndef U16_TESTS_HARNESS_H
+#define U16_TESTS_HARNESS_H
+
+#include <unorm16_rgbx/unorm16_rgbx.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace u16test {
+
+using unorm16_rgbx::ImageDescriptor;
+
+// ---------------------------------------------------------------------------------------------
+// Instruction-set copies and their tables.
+struct Copy {
+    const char* isa;                 // "AVX10", "SSE41", "SSE3"
+    const void* const* plain;        // 1027 slots
+    const void* const* transposed;   // 6155 slots
+    bool avx;                        // 256-bit values travel in ymm registers
+};
+
+// All three copies, whether or not this processor can run them (tables can always be inspected).
+const std::vector<Copy>& all_copies();
+// The copies whose instructions this processor has.
+const std::vector<Copy>& runnable_copies();
+// Test-name suffix for value-parameterised tests over copies, and how failures print a copy.
+std::string copy_name(const Copy& c);
+inline void PrintTo(const Copy& c, std::ostream* os) { *os << c.isa; }
+
+// ---------------------------------------------------------------------------------------------
+// Constant blocks: filled by fill_constant_blocks, then every byte outside the named slots is
+// poisoned with a NaN pattern, so reading a wrong slot shows. Both blocks sit in a read-only page
+// between guard pages: the read block right after the leading guard, the write block right before
+// the trailing one.
+const void* read_anchor();
+const void* write_anchor();
+
+// ---------------------------------------------------------------------------------------------
+// Pixel memory.
+enum class Guard {
+    After,   // the first byte after the last texel is on a PROT_NONE page
+    Before,  // the byte before texel (0, 0, 0) is on a PROT_NONE page
+};
+
+struct Shape {
+    int32_t width = 1, height = 1, depth = 1;  // depth 1 for 2D images
+    int64_t rowPad = 0;    // bytes of padding after each row
+    int64_t slicePad = 0;  // bytes of padding after each slice (3D)
+};
+
+// Values that lanes which must not matter receive; each profile picks different ones.
+constexpr int kJunkProfiles = 5;
+
+class Image {
+public:
+    Image(const Shape& shape, Guard guard, int dims);
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    int dims() const { return dims_; }
+    const Shape& shape() const { return shape_; }
+    int64_t row_pitch() const { return rowPitch_; }
+    int64_t slice_pitch() const { return slicePitch_; }
+
+    // The pixel memory: every byte from texel (0,0,0) to the last byte of the last texel.
+    uint8_t* data() { return data_; }
+    const uint8_t* data() const { return data_; }
+    std::size_t bytes() const { return bytes_; }
+    int64_t offset(int32_t x, int32_t y, int32_t z = 0) const;
+
+    void fill_random(uint64_t seed);
+    std::vector<uint8_t> snapshot() const { return {data_, data_ + bytes_}; }
+
+    // The descriptor for this image, in a read-only page. Lanes 2 (2D) and 3 of maxIndex and size
+    // hold the junk of the given profile. Valid until the next call with another profile.
+    const ImageDescriptor* descriptor(int junkProfile = 0);
+
+private:
+    Shape shape_;
+    int dims_;
+    int64_t rowPitch_ = 0, slicePitch_ = 0;
+    std::size_t bytes_ = 0;
+    uint8_t* map_ = nullptr;
+    std::size_t mapBytes_ = 0;
+    uint8_t* data_ = nullptr;
+    uint8_t* descPage_ = nullptr;
+    int descProfile_ = -1;
+};
+
+// Little-endian 16-bit access to pixel memory.
+uint16_t get16(const uint8_t* p);
+void put16(uint8_t* p, uint16_t v);
+
+// A buffer of n bytes whose end lies on a guard page as closely as a start aligned to `align`
+// allows (align 1: the byte after the last is on the guard page); the memory is MAP_SHARED, so a
+// forked child's writes are seen by the parent.
+class GuardedBuffer {
+public:
+    explicit GuardedBuffer(std::size_t n, std::size_t align = 16);
+    ~GuardedBuffer();
+    GuardedBuffer(const GuardedBuffer&) = delete;
+    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+    uint8_t* data() { return data_; }
+    template <class T> T* as() { return reinterpret_cast<T*>(data_); }
+
+private:
+    uint8_t* map_ = nullptr;
+    std::size_t mapBytes_ = 0;
+    uint8_t* data_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Running a call in a forked child.
+struct ChildOutcome {
+    bool exited = false;
+    int exitCode = 0;
+    int signal = 0;
+    bool killed_by(int sig) const { return !exited && signal == sig; }
+    bool clean() const { return exited && exitCode == 0; }
+    std::string describe() const;
+};
+// Runs fn in a child with the default action for SIGILL, SIGSEGV and SIGBUS and no core dump.
+ChildOutcome in_child(const std::function<void()>& fn);
+
+// Empty when equal; otherwise the first few differing byte offsets with both values.
+std::string byte_differences(const std::vector<uint8_t>& want, const std::vector<uint8_t>& got);
+
+// ---------------------------------------------------------------------------------------------
+// Small value helpers.
+uint32_t bits(float f);
+float from_bits(uint32_t b);
+float quiet_nan();
+
+// Seeded generator shared by the random cases (splitmix64).
+class Rng {
+public:
+    explicit Rng(uint64_t seed) : s_(seed) {}
+    uint64_t next();
+    uint32_t u32() { return static_cast<uint32_t>(next() >> 32); }
+    // Uniform in [lo, hi].
+    int32_t range(int32_t lo, int32_t hi);
+    bool chance(int percent) { return range(0, 99) < percent; }
+
+private:
+    uint64_t s_;
+};
+
+}  // namespace u16test
+
+// The AVX10 eight-pixel writes take their four 256-bit values in ymm registers; only AVX-compiled
+// code can place them there, so that caller lives in its own translation unit built with -mavx.
+// q holds four vectors of eight floats, q[8k .. 8k+7] for argument k. Call only when the
+// processor has AVX.
+extern "C" void u16test_call_write8_avx(const void* fn, const void* desc, const float* q,
+                                        int32_t x, int32_t y, int32_t lane2, int32_t lane3);
+
+#endif  // U16_TESTS_HARNESS_H

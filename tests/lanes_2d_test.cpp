@@ -1,0 +1,522 @@
+// Four- and eight-lane 2D float reads, called through their table slots as a runtime calls them
+// (lanes_caller.S): every path pinned by cases, rows and the image guarded on both sides, both
+// layouts, all copies, against the scalar reference and against each other.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "elf_symbols.h"
+#include "harness.h"
+#include "lanes_caller.h"
+#include "lanes_reference.h"
+#include "reference.h"
+
+namespace {
+
+using u16test::Copy;
+using Regs = std::array<uint32_t, 16>;
+
+constexpr unsigned kSamplers[] = {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, 18, 24, 25, 26, 27, 28};
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// ---------------------------------------------------------------------------------------------
+// Pixel memory whose every row is guarded: each row either ends right before a PROT_NONE page
+// (RowEnd) or starts right after one (RowStart), so a read past either end of any row faults.
+// The last row's end (RowEnd) or the first row's start (RowStart) is also the image's.
+enum class Layout { RowEnd, RowStart };
+
+class GuardedRows {
+public:
+    GuardedRows(int32_t w, int32_t h, Layout layout) : w_(w), h_(h) {
+        const std::size_t ps = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t rowBytes = 6 * static_cast<std::size_t>(w);
+        const std::size_t dataPages = (rowBytes + ps - 1) / ps * ps;
+        slot_ = ps + dataPages;
+        bytes_ = slot_ * static_cast<std::size_t>(h) + ps;
+        void* m = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) std::abort();
+        map_ = static_cast<uint8_t*>(m);
+        for (int32_t r = 0; r <= h; ++r) mprotect(map_ + slot_ * r, ps, PROT_NONE);
+        data_ = map_ + ps + (layout == Layout::RowEnd ? dataPages - rowBytes : 0);
+        desc_.maxIndex[0] = w - 1;
+        desc_.maxIndex[1] = h - 1;
+        desc_.maxIndex[2] = 0x7FFF0000;  // lanes on which nothing may depend
+        desc_.maxIndex[3] = -12345;
+        desc_.size[0] = float(w);
+        desc_.size[1] = float(h);
+        desc_.size[2] = kNaN;
+        desc_.size[3] = -3.0f;
+        desc_.rowPitch = static_cast<int64_t>(slot_);
+        desc_.slicePitch = -1;
+        desc_.data = data_;
+        desc_.readConstants = u16test::read_anchor();
+        desc_.writeConstants = u16test::write_anchor();
+    }
+    ~GuardedRows() { munmap(map_, bytes_); }
+    GuardedRows(const GuardedRows&) = delete;
+    GuardedRows& operator=(const GuardedRows&) = delete;
+
+    uint8_t* texel(int32_t x, int32_t y) { return data_ + slot_ * y + 6 * x; }
+    void set(int32_t x, int32_t y, uint16_t r, uint16_t g, uint16_t b) {
+        u16test::put16(texel(x, y), r);
+        u16test::put16(texel(x, y) + 2, g);
+        u16test::put16(texel(x, y) + 4, b);
+    }
+    void fill_random(uint64_t seed) {
+        u16test::Rng rng(seed);
+        for (int32_t y = 0; y < h_; ++y)
+            for (int32_t x = 0; x < w_; ++x)
+                set(x, y, uint16_t(rng.u32()), uint16_t(rng.u32()), uint16_t(rng.u32()));
+    }
+    // Words 0, 1, 2, ... along each row, so lane placement errors show.
+    void fill_counting() {
+        for (int32_t y = 0; y < h_; ++y)
+            for (int32_t x = 0; x < w_; ++x)
+                set(x, y, uint16_t(1000 * y + 3 * x), uint16_t(1000 * y + 3 * x + 1), uint16_t(1000 * y + 3 * x + 2));
+    }
+    const unorm16_rgbx::ImageDescriptor* desc() const { return &desc_; }
+    lanesref::Image2 ref() const { return {data_, static_cast<int64_t>(slot_), w_, h_}; }
+    int32_t width() const { return w_; }
+    int32_t height() const { return h_; }
+
+private:
+    int32_t w_, h_;
+    std::size_t slot_ = 0, bytes_ = 0;
+    uint8_t* map_ = nullptr;
+    uint8_t* data_ = nullptr;
+    alignas(16) unorm16_rgbx::ImageDescriptor desc_{};
+};
+
+// ---------------------------------------------------------------------------------------------
+const void* read4_slot(const Copy& c, bool transposed, unsigned s) {
+    return transposed ? c.transposed[unorm16_rgbx::transposed_slots::kRead4_2d + s]
+                      : c.plain[unorm16_rgbx::plain_slots::kRead4_2d + s];
+}
+const void* read8_slot(const Copy& c, bool transposed, unsigned s) {
+    return transposed ? c.transposed[unorm16_rgbx::transposed_slots::kRead8_2d + s]
+                      : c.plain[unorm16_rgbx::plain_slots::kRead8_2d + s];
+}
+
+// Junk for the upper halves of ymm0/ymm1: must not change an AVX10 result.
+constexpr float kUpperJunk[4] = {kNaN, -kInf, 1e30f, -0.0f};
+
+Regs call4(const Copy& c, bool transposed, unsigned s, const void* desc, const float x[4], const float y[4]) {
+    float x8[8], y8[8], out[16];
+    for (int k = 0; k < 4; ++k) {
+        x8[k] = x[k], y8[k] = y[k];
+        x8[4 + k] = kUpperJunk[k], y8[4 + k] = kUpperJunk[3 - k];
+    }
+    const int faults = u16test_lanes_call4(read4_slot(c, transposed, s), desc, x8, y8, out, c.avx);
+    EXPECT_EQ(faults, 0) << c.isa << " sampler " << s << (transposed ? " transposed" : " plain");
+    Regs r;
+    std::memcpy(r.data(), out, sizeof out);
+    return r;
+}
+
+struct alignas(32) Record {
+    float v[32];
+};
+
+std::array<uint32_t, 32> call8(const Copy& c, bool transposed, unsigned s, const void* desc,
+                               const float x[8], const float y[8]) {
+    Record rec;
+    std::memset(&rec, 0xA5, sizeof rec);
+    const int faults = u16test_lanes_call8(read8_slot(c, transposed, s), &rec, desc, x, y, c.avx);
+    EXPECT_EQ(faults, 0) << c.isa << " sampler " << s;
+    std::array<uint32_t, 32> r;
+    std::memcpy(r.data(), rec.v, sizeof rec.v);
+    return r;
+}
+
+bool is_nan_bits(uint32_t b) { return (b & 0x7F800000u) == 0x7F800000u && (b & 0x7FFFFFu) != 0; }
+
+// Equal bits, or NaN on both sides (only "NaN in all four channels" is owed for NaN results).
+bool same_value(uint32_t a, uint32_t b) { return a == b || (is_nan_bits(a) && is_nan_bits(b)); }
+
+std::string show(const Regs& r) {
+    std::string s;
+    char buf[24];
+    for (int i = 0; i < 16; ++i) {
+        std::snprintf(buf, sizeof buf, "%s%.9g", i % 4 ? " " : (i ? " | " : ""), std::bit_cast<float>(r[i]));
+        s += buf;
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cases that pin each path. Coordinates are written for an image of W x H; normalised cases use
+// power-of-two sizes so that s = u / N is exact.
+struct PathCase {
+    const char* name;
+    unsigned sampler;
+    int32_t w, h;
+    float x[4], y[4];
+    lanesref::Path path;
+};
+
+constexpr int32_t W = 16, H = 8;
+constexpr float n(float u, int32_t size) { return u / float(size); }
+
+const PathCase kPathCases[] = {
+    // nearest
+    {"nearest run at row start", 0, W, H, {0.5f, 1.5f, 2.5f, 3.5f}, {2.5f, 2.5f, 2.5f, 2.5f}, lanesref::Path::Contiguous},
+    {"nearest run at row end", 0, W, H, {12.5f, 13.5f, 14.9f, 15.0f}, {7.5f, 7.5f, 7.5f, 7.5f}, lanesref::Path::Contiguous},
+    {"nearest descending", 2, W, H, {6.5f, 5.5f, 4.5f, 3.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::Gather},
+    {"nearest one texel", 0, W, H, {15.5f, 15.5f, 15.5f, 15.5f}, {7.5f, 7.5f, 7.5f, 7.5f}, lanesref::Path::Gather},
+    {"nearest other row", 0, W, H, {3.5f, 4.5f, 5.5f, 6.5f}, {2.5f, 2.5f, 3.5f, 2.5f}, lanesref::Path::Gather},
+    {"nearest edge clamps", 10, W, H, {n(12.5f, W), 1.0f, kNaN, 7.0f}, {-kInf, 0.0f, 1.0f, kNaN}, lanesref::Path::Gather},
+    {"nearest border inside run", 1, W, H, {12.5f, 13.5f, 14.5f, 15.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::Contiguous},
+    {"nearest border one outside", 1, W, H, {12.5f, 13.5f, -0.25f, 15.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::BorderGather},
+    {"nearest border all outside", 9, W, H, {-1.0f, 1.0f, kNaN, kInf}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::BorderGather},
+    {"nearest repeat run", 11, W, H, {n(12.5f, W) + 3, n(13.5f, W) - 2, n(14.5f, W), n(15.5f, W) + 1}, {-1.0f, 2.0f, 0.0f, 5.0f}, lanesref::Path::Contiguous},
+    {"nearest mirror", 12, W, H, {1.0f, -1.0f, 3.0f, 1.5f}, {n(7.5f, H), n(7.5f, H) + 2, 2.0f, -2.0f}, lanesref::Path::Gather},
+    // linear, address mode none
+    {"linear four texels at row end", 16, W, H, {12.5f, 13.5f, 14.5f, 15.5f}, {7.5f, 7.5f, 7.5f, 7.5f}, lanesref::Path::Contiguous},
+    {"linear five texels at row end", 16, W, H, {11.75f, 12.9f, 14.0f, 15.25f}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::Contiguous},
+    {"linear five texels two rows", 24, W, H, {n(0.75f, W), n(1.9f, W), n(3.0f, W), n(3.625f, W)}, {n(7.0f, H), n(7.25f, H), n(6.75f, H), n(7.0f, H)}, lanesref::Path::Contiguous},
+    {"linear four texels two rows at image end", 16, W, H, {12.5f, 13.5f, 14.5f, 15.5f}, {7.0f, 7.25f, 6.75f, 7.4f}, lanesref::Path::Contiguous},
+    {"linear stride 2 at row end", 16, W, H, {9.0f, 11.25f, 13.4f, 15.0f}, {3.5f, 3.5f, 3.5f, 3.5f}, lanesref::Path::Stride2},
+    {"linear stride 2 at row start two rows", 16, W, H, {1.0f, 3.25f, 5.4f, 7.0f}, {7.0f, 7.0f, 7.25f, 7.0f}, lanesref::Path::Stride2},
+    {"linear gather one centre", 16, W, H, {0.5f, 1.7f, 2.7f, 3.7f}, {1.5f, 1.5f, 1.5f, 1.5f}, lanesref::Path::Gather},
+    {"linear gather one row off", 24, W, H, {n(3.0f, W), n(4.0f, W), n(5.0f, W), n(6.0f, W)}, {n(2.5f, H), n(2.5f, H), n(2.7f, H), n(2.5f, H)}, lanesref::Path::Gather},
+    {"linear gather corners", 16, W, H, {0.5f, 15.5f, 0.5f, 15.5f}, {0.5f, 0.5f, 7.5f, 7.5f}, lanesref::Path::Gather},
+    {"linear gather same point", 16, W, H, {15.25f, 15.25f, 15.25f, 15.25f}, {6.75f, 6.75f, 6.75f, 6.75f}, lanesref::Path::Gather},
+    {"linear stride 2 broken", 16, W, H, {0.6f, 2.6f, 4.6f, 5.6f}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::Gather},
+    // clamp to edge
+    {"edge clamped run at row end", 18, W, H, {12.5f, 13.5f, 14.5f, 21.0f}, {7.5f, 7.5f, 7.5f, 7.5f}, lanesref::Path::Contiguous},
+    {"edge clamped to left", 18, W, H, {0.2f, 1.5f, 2.5f, 3.5f}, {-3.0f, -3.0f, -3.0f, -3.0f}, lanesref::Path::Contiguous},
+    {"edge all beyond right", 26, W, H, {1.5f, kNaN, kInf, 2.0f}, {1.0f, 1.0f, kNaN, 7.0f}, lanesref::Path::Gather},
+    {"edge five texels bottom", 26, W, H, {n(11.0f, W), n(12.0f, W), n(13.0f, W), n(14.0f, W)}, {n(7.0f, H), n(7.0f, H), n(7.0f, H), n(7.0f, H)}, lanesref::Path::Contiguous},
+    // clamp to border
+    {"border inside run", 17, W, H, {12.5f, 13.5f, 14.5f, 15.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::Contiguous},
+    {"border inside stride 2", 25, W, H, {n(9.0f, W), n(11.0f, W), n(13.0f, W), n(15.0f, W)}, {n(1.0f, H), n(1.0f, H), n(1.0f, H), n(1.0f, H)}, lanesref::Path::Stride2},
+    {"border right texel out", 17, W, H, {12.75f, 13.75f, 14.75f, 15.75f}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::BorderGather},
+    {"border left and top", 17, W, H, {0.25f, -0.25f, 0.49999997f, 0.0f}, {0.25f, 0.5f, 0.5f, -0.7f}, lanesref::Path::BorderGather},
+    {"border exact columns row out", 17, W, H, {0.5f, 5.5f, 10.5f, 15.5f}, {7.5f, 7.5f, 7.9f, 8.6f}, lanesref::Path::BorderGather},
+    {"border corners out", 25, W, H, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, lanesref::Path::BorderGather},
+    {"border far outside", 17, W, H, {-0.5f, 16.5f, 3e9f, -16.7f}, {3.5f, 3.5f, 3.5f, 3.5f}, lanesref::Path::BorderGather},
+    // repeat and mirrored repeat
+    {"repeat wrapped row run", 27, W, H, {n(3.5f, W), n(4.5f, W), n(5.5f, W), n(6.5f, W)}, {0.0f, 1.0f, -3.0f, 0.0f}, lanesref::Path::Contiguous},
+    {"repeat wrapped row five", 27, W, H, {n(3.75f, W), n(4.75f, W), n(5.75f, W), n(6.75f, W)}, {n(7.75f, H), n(7.75f, H), n(7.75f, H), n(7.75f, H)}, lanesref::Path::Contiguous},
+    {"repeat wrapped row stride 2", 27, W, H, {n(3.75f, W), n(5.75f, W), n(7.75f, W), n(9.75f, W)}, {0.0f, 0.0f, 0.0f, 0.0f}, lanesref::Path::Stride2},
+    {"repeat wrapped column", 27, W, H, {n(0.25f, W), n(1.25f, W), n(2.25f, W), n(3.25f, W)}, {n(4.5f, H), n(4.5f, H), n(4.5f, H), n(4.5f, H)}, lanesref::Path::Gather},
+    {"repeat run at row end", 27, W, H, {n(12.0f, W), n(13.0f, W), n(14.0f, W), n(15.0f, W)}, {n(2.5f, H), n(2.5f, H), n(2.5f, H), n(2.5f, H)}, lanesref::Path::Contiguous},
+    {"mirror edges", 28, W, H, {0.0f, 1.0f, n(0.5f, W), -1.0f}, {1.0f, n(7.75f, H), 3.0f, n(31.0f / 4, H)}, lanesref::Path::Gather},
+    {"mirror decreasing", 28, W, H, {2.0f - n(4.5f, W), 2.0f - n(5.5f, W), 2.0f - n(6.5f, W), 2.0f - n(7.5f, W)}, {n(7.0f, H), n(7.0f, H), n(7.0f, H), n(7.0f, H)}, lanesref::Path::Contiguous},
+};
+
+class LanePaths : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(LanePaths, MatchReferenceInEveryCopyLayoutAndGuard) {
+    const PathCase& pc = GetParam();
+    for (Layout layout : {Layout::RowEnd, Layout::RowStart}) {
+        GuardedRows img(pc.w, pc.h, layout);
+        img.fill_random(pc.sampler * 977 + 5);
+        const lanesref::Result4 expect = lanesref::read4(pc.sampler, img.ref(), pc.x, pc.y);
+        ASSERT_EQ(lanesref::path_name(expect.path), lanesref::path_name(pc.path))
+            << "the case no longer exercises its path";
+        for (const Copy& c : u16test::runnable_copies()) {
+            for (bool tr : {false, true}) {
+                const Regs got = call4(c, tr, pc.sampler, img.desc(), pc.x, pc.y);
+                const Regs want = lanesref::registers(expect, tr);
+                for (int i = 0; i < 16; ++i) {
+                    ASSERT_TRUE(same_value(got[i], want[i]))
+                        << c.isa << (tr ? " transposed" : " plain") << " float " << i
+                        << "\n got  " << show(got) << "\n want " << show(want);
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LanePaths, ::testing::ValuesIn(kPathCases),
+                         [](const ::testing::TestParamInfo<PathCase>& i) {
+                             std::string s;
+                             for (const char* p = i.param.name; *p; ++p) s += std::isalnum(*p) ? *p : '_';
+                             return s;
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// Reds 257 and 258 blended halfway: Stride2RowPath blends the stored values before scaling and
+// lands one unit in the last place above ContiguousRowPath and GatherPath, which agree.
+TEST(LanePathsRounding, Stride2BlendsStoredValues) {
+    GuardedRows img(16, 2, Layout::RowEnd);
+    for (int32_t x = 0; x < 16; ++x) img.set(x, 0, uint16_t(x % 2 ? 258 : 257), 0, 65535);
+    for (const Copy& c : u16test::runnable_copies()) {
+        for (bool tr : {false, true}) {
+            const float y[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+            const float stride2[4] = {1.0f, 3.0f, 5.0f, 7.0f};     // texels 2k, 2k + 1, weight 0.5
+            const float contiguous[4] = {1.0f, 2.0f, 3.0f, 4.0f};  // texels k, k + 1
+            const float gather[4] = {1.0f, 1.0f, 1.0f, 1.0f};      // the same pair four times
+            const Regs s2 = call4(c, tr, 16, img.desc(), stride2, y);
+            const Regs ct = call4(c, tr, 16, img.desc(), contiguous, y);
+            const Regs ga = call4(c, tr, 16, img.desc(), gather, y);
+            // Red of lane 0: float 0 in either layout.
+            EXPECT_EQ(ct[0], ga[0]) << c.isa;
+            EXPECT_EQ(s2[0], ct[0] + 1) << c.isa;
+            const float scale = std::bit_cast<float>(0x37800080u);
+            EXPECT_EQ(s2[0], std::bit_cast<uint32_t>(257.5f * scale)) << c.isa;
+            const float a = 257.0f * scale, b = 258.0f * scale;
+            EXPECT_EQ(ct[0], std::bit_cast<uint32_t>(a + 0.5f * (b - a))) << c.isa;
+            // Alpha is exactly 1.0 on all three paths, blue exactly 1.0.
+            for (const Regs* r : {&s2, &ct, &ga}) {
+                EXPECT_EQ((*r)[tr ? 12 : 3], 0x3F800000u) << c.isa;
+                EXPECT_EQ((*r)[tr ? 8 : 2], 0x3F800000u) << c.isa;
+            }
+        }
+    }
+}
+
+// A counting run tells every lane and channel apart: pixel k = words 3k, 3k + 1, 3k + 2.
+TEST(LaneLayout, RunWordsLandInTheirLanesAndPlanes) {
+    GuardedRows img(8, 1, Layout::RowEnd);
+    for (int32_t x = 0; x < 8; ++x) img.set(x, 0, uint16_t(3 * x), uint16_t(3 * x + 1), uint16_t(3 * x + 2));
+    const float scale = std::bit_cast<float>(0x37800080u);
+    const float y[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    const float run[4] = {4.5f, 5.5f, 6.5f, 7.5f};        // ContiguousRowPath at the row end
+    const float scattered[4] = {4.5f, 7.5f, 5.5f, 6.5f};  // GatherPath, lanes permuted
+    const int order[2][4] = {{4, 5, 6, 7}, {4, 7, 5, 6}};
+    for (const Copy& c : u16test::runnable_copies()) {
+        for (unsigned s : {0u, 16u}) {
+            for (int which = 0; which < 2; ++which) {
+                for (bool tr : {false, true}) {
+                    const Regs r = call4(c, tr, s, img.desc(), which ? scattered : run, y);
+                    for (int k = 0; k < 4; ++k) {
+                        const int t = order[which][k];
+                        for (int ch = 0; ch < 3; ++ch) {
+                            EXPECT_EQ(r[tr ? ch * 4 + k : k * 4 + ch], std::bit_cast<uint32_t>(float(3 * t + ch) * scale))
+                                << c.isa << " sampler " << s << " lane " << k << " channel " << ch;
+                        }
+                        EXPECT_EQ(r[tr ? 12 + k : k * 4 + 3], 0x3F800000u);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Seeded random coordinates inside each member's limits, on a random image, with lanes drawn so
+// that every path occurs: the reference, both layouts and every copy agree bit for bit.
+float pick_coord(u16test::Rng& rng, unsigned s, int32_t size, float base) {
+    const bool normalized = (s & 8u) != 0;
+    const unsigned mode = s & 7u;
+    float u;
+    switch (rng.range(0, 5)) {
+        case 0: u = base + 0.5f; break;                               // texel centre
+        case 1: u = base + float(rng.range(0, 3)) * 0.25f + 0.5f; break;
+        default: u = float(rng.range(0, 4095)) / 4096.0f * float(size); break;
+    }
+    if (mode == 0) {  // address mode none: keep the caller's limits
+        const float lo = (s & 16u) ? 0.5f : 0.0f, hi = (s & 16u) ? float(size) - 0.5f : float(size);
+        u = u < lo ? lo : (u > hi ? hi : u);
+    } else if (rng.chance(15)) {
+        u += float(rng.range(-3, 3)) * float(size);                   // another period / outside
+    }
+    return normalized ? u / float(size) : u;
+}
+
+TEST(LaneRandom, ReferenceLayoutsAndCopiesAgree) {
+    constexpr int32_t w = 32, h = 8;
+    GuardedRows img(w, h, Layout::RowEnd);
+    img.fill_random(42);
+    u16test::Rng rng(7);
+    for (unsigned s : kSamplers) {
+        for (int iter = 0; iter < 400; ++iter) {
+            float x[4], y[4];
+            const float bx = float(rng.range(0, w - 8)), by = float(rng.range(0, h - 2));
+            const int pattern = rng.range(0, 3);  // 0 run, 1 stride 2, 2 scattered, 3 same row
+            const float yrow = pick_coord(rng, s, h, by);
+            for (int k = 0; k < 4; ++k) {
+                const float off = pattern == 0 ? float(k) : pattern == 1 ? float(2 * k) : float(rng.range(0, 7));
+                x[k] = pick_coord(rng, s, w, bx + off);
+                y[k] = pattern == 2 ? pick_coord(rng, s, h, by) : yrow;
+            }
+            const lanesref::Result4 expect = lanesref::read4(s, img.ref(), x, y);
+            for (const Copy& c : u16test::runnable_copies()) {
+                for (bool tr : {false, true}) {
+                    const Regs got = call4(c, tr, s, img.desc(), x, y);
+                    const Regs want = lanesref::registers(expect, tr);
+                    ASSERT_EQ(got, want) << c.isa << (tr ? " transposed" : " plain") << " sampler " << s
+                                         << " path " << lanesref::path_name(expect.path) << " x " << x[0] << " "
+                                         << x[1] << " " << x[2] << " " << x[3] << " y " << y[0] << " " << y[1]
+                                         << " " << y[2] << " " << y[3] << "\n got  " << show(got)
+                                         << "\n want " << show(want);
+                }
+            }
+        }
+    }
+}
+
+// Members that bound their indices read only inside the image for every input, NaN and the
+// infinities included, and the copies agree on every finite input of any magnitude (NaN results:
+// NaN in all four channels). The image ends at both guards.
+TEST(LaneRandom, BoundedMembersAnyInputInsideAndCopiesAgree) {
+    constexpr int32_t w = 8, h = 4;
+    for (Layout layout : {Layout::RowEnd, Layout::RowStart}) {
+        GuardedRows img(w, h, layout);
+        img.fill_random(99);
+        u16test::Rng rng(11);
+        const float specials[] = {kNaN, kInf, -kInf, 0.0f, -0.0f, 1.0f, -1.0f, 3e9f, -3e9f, 1e30f, -1e30f,
+                                  std::bit_cast<float>(1u), std::bit_cast<float>(0x80000001u), 8.0f, 4.0f,
+                                  2147483520.0f, -2147483648.0f, 4294967040.0f, 16777216.0f, 8388609.0f};
+        for (unsigned s : kSamplers) {
+            if ((s & 7u) == 0) continue;
+            for (int iter = 0; iter < 300; ++iter) {
+                float x[4], y[4];
+                for (int k = 0; k < 4; ++k) {
+                    auto draw = [&] {
+                        if (rng.chance(40)) return specials[rng.range(0, std::size(specials) - 1)];
+                        float f;
+                        do f = std::bit_cast<float>(rng.u32()); while (std::isnan(f));
+                        return rng.chance(50) ? f : float(rng.range(-40, 40)) * 0.25f;
+                    };
+                    x[k] = draw();
+                    y[k] = draw();
+                }
+                bool finite = true;
+                for (int k = 0; k < 4; ++k) finite &= std::isfinite(x[k]) && std::isfinite(y[k]);
+                Regs first{};
+                bool have = false;
+                for (const Copy& c : u16test::runnable_copies()) {
+                    for (bool tr : {false, true}) {
+                        Regs got = call4(c, tr, s, img.desc(), x, y);
+                        if (!tr) {
+                            // Compare in plain order.
+                        } else {
+                            Regs p;
+                            for (int k = 0; k < 4; ++k)
+                                for (int ch = 0; ch < 4; ++ch) p[k * 4 + ch] = got[ch * 4 + k];
+                            got = p;
+                        }
+                        for (int k = 0; k < 4; ++k) {
+                            int nans = 0;
+                            for (int ch = 0; ch < 4; ++ch) nans += is_nan_bits(got[k * 4 + ch]);
+                            EXPECT_TRUE(nans == 0 || nans == 4) << c.isa << " sampler " << s << " lane " << k;
+                        }
+                        if (!finite) continue;
+                        if (!have) {
+                            first = got, have = true;
+                            continue;
+                        }
+                        for (int i = 0; i < 16; ++i)
+                            ASSERT_TRUE(same_value(got[i], first[i])) << c.isa << " sampler " << s << " float " << i
+                                << "\n got   " << show(got) << "\n first " << show(first);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// An eight-lane read is two four-lane reads, lanes 0-3 then 4-7, stored in the record's layout.
+TEST(EightLanes, EqualTwoFourLaneReadsInEveryCopyAndLayout) {
+    GuardedRows img(16, 8, Layout::RowEnd);
+    img.fill_random(5);
+    u16test::Rng rng(3);
+    for (unsigned s : kSamplers) {
+        for (int iter = 0; iter < 20; ++iter) {
+            float x[8], y[8];
+            const float bx = float(rng.range(0, 8));
+            for (int i = 0; i < 8; ++i) {
+                // Lanes 0-3 a run on one row, lanes 4-7 scattered (or a run half the time).
+                x[i] = pick_coord(rng, s, 16, i < 4 || iter % 2 ? bx + float(i % 4) : float(rng.range(0, 15)));
+                y[i] = pick_coord(rng, s, 8, i < 4 || iter % 2 ? 3.0f : float(rng.range(0, 6)));
+            }
+            if (iter == 0 && (s & 7u) == 1) {
+                for (int i = 4; i < 8; ++i) x[i] = -50.0f;  // second half far outside the border
+            }
+            for (const Copy& c : u16test::runnable_copies()) {
+                for (bool tr : {false, true}) {
+                    const auto rec = call8(c, tr, s, img.desc(), x, y);
+                    const Regs lo = call4(c, tr, s, img.desc(), x, y);
+                    const Regs hi = call4(c, tr, s, img.desc(), x + 4, y + 4);
+                    for (int half = 0; half < 2; ++half) {
+                        const Regs& h4 = half ? hi : lo;
+                        for (int v = 0; v < 4; ++v) {
+                            for (int l = 0; l < 4; ++l) {
+                                // plain: pixel 4 half + v at 16 bytes each; planes: plane v at 32
+                                // bytes, lanes 4 half + l.
+                                const int at = tr ? v * 8 + half * 4 + l : (half * 4 + v) * 4 + l;
+                                ASSERT_EQ(rec[at], h4[v * 4 + l]) << c.isa << " sampler " << s << " at " << at;
+                            }
+                        }
+                    }
+                    if (iter == 0 && (s & 7u) == 1) {
+                        for (int at = 0; at < 32; ++at) {
+                            const bool second = tr ? (at % 8) >= 4 : at >= 16;
+                            if (second) {
+                                EXPECT_EQ(rec[at], 0u) << c.isa << " sampler " << s;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A lane of a four-lane read equals the one-work-item read (transposed slot 512 + s) wherever
+// both take the same arithmetic: every nearest lane; linear lanes on texel columns (no
+// horizontal blend anywhere) and lanes of Stride2RowPath (stored values blended, then scaled).
+bool one_item_read_built(const Copy& c, unsigned s) {
+    const auto& syms = u16test::library_symbols();
+    const auto names = syms.names_at(reinterpret_cast<uintptr_t>(c.transposed[512 + s]));
+    for (const std::string& nm : names)
+        if (nm.rfind("__read_2d_ff_", 0) == 0) return true;
+    return false;
+}
+
+TEST(LanesAndOneItem, LanesEqualOneWorkItemReadsWhereArithmeticMatches) {
+    GuardedRows img(16, 8, Layout::RowEnd);
+    img.fill_random(17);
+    u16test::Rng rng(23);
+    int compared = 0;
+    for (unsigned s : kSamplers) {
+        for (const Copy& c : u16test::runnable_copies()) {
+            if (!one_item_read_built(c, s)) continue;
+            using OneItem = __m128 (*)(const unorm16_rgbx::ImageDescriptor*, __m128);
+            const auto one = reinterpret_cast<OneItem>(c.transposed[512 + s]);
+            for (int iter = 0; iter < 60; ++iter) {
+                float x[4], y[4];
+                const bool linear = (s & 16u) != 0;
+                const bool stride2 = linear && iter % 2;
+                const float bx = float(rng.range(0, 8)), yr = pick_coord(rng, s, 8, float(rng.range(0, 6)));
+                for (int k = 0; k < 4; ++k) {
+                    float u = stride2 ? bx + 2.0f * k + 0.5f + float(rng.range(1, 3)) * 0.25f
+                                      : float(rng.range(0, 15)) + 0.5f;
+                    if (!linear) u = float(rng.range(0, 63)) * 0.25f;
+                    x[k] = (s & 8u) ? u / 16.0f : u;
+                    y[k] = stride2 ? yr : pick_coord(rng, s, 8, float(rng.range(0, 6)));
+                }
+                const lanesref::Result4 expect = lanesref::read4(s, img.ref(), x, y);
+                if (linear && stride2 != (expect.path == lanesref::Path::Stride2)) continue;
+                if (expect.path == lanesref::Path::BorderGather) continue;
+                const Regs lanes = call4(c, false, s, img.desc(), x, y);
+                for (int k = 0; k < 4; ++k) {
+                    const __m128 r = one(img.desc(), _mm_setr_ps(x[k], y[k], kNaN, -1.0f));
+                    uint32_t b[4];
+                    std::memcpy(b, &r, 16);
+                    for (int ch = 0; ch < 4; ++ch)
+                        ASSERT_EQ(lanes[k * 4 + ch], b[ch]) << c.isa << " sampler " << s << " lane " << k;
+                    ++compared;
+                }
+            }
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no one-work-item read of these settings is built yet";
+}
+
+}  // namespace
