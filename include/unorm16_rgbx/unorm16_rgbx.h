@@ -214,6 +214,27 @@ using Write8SseFn = void (*)(D, Vec256, Vec256, Vec256, Vec256, __m128i coords);
 using Write8AvxFn = void (*)(D, __m256, __m256, __m256, __m256, __m128i coords);
 #endif
 
+// Four-lane 2D reads, plain block 0 (whole pixels) and transposed block 768 (channel planes):
+// descriptor in rdi, x0..x3 in xmm0, y0..y3 in xmm1 (in AVX10 the upper halves of ymm0/ymm1 are
+// ignored). Sixteen floats come back in registers, which no C++ return type expresses:
+//   AVX10: ymm0 = (pixel 0 | pixel 1) or (R | G), ymm1 = (pixel 2 | pixel 3) or (B | A);
+//   SSE41, SSE3: xmm0..xmm3 = pixels 0..3 or the planes R, G, B, A.
+// A C++ call through these types sees only the first register; kernels call them from code that
+// knows the convention.
+using Read4SseFn = __m128 (*)(D, __m128 x, __m128 y);
+#ifdef __AVX__
+using Read4AvxFn = __m256 (*)(D, __m128 x, __m128 y);
+#endif
+
+// Eight-lane 2D reads, plain block 770 and transposed block 5897: the 128-byte record (32-byte
+// aligned for AVX10, 16 for the others) first, then the descriptor, then x0..x7 and y0..y7 (in
+// ymm0/ymm1 for AVX10, in memory for the SSE copies). The record holds pixels 0..7 as r, g, b, a
+// (plain) or the planes R[8], G[8], B[8], A[8] (transposed); the record's address is returned.
+using Read8SseFn = float* (*)(float* record, D, Vec256 x, Vec256 y);
+#ifdef __AVX__
+using Read8AvxFn = float* (*)(float* record, D, __m256 x, __m256 y);
+#endif
+
 // Span writes: plain slot 769 (count Pixel4f, 16-byte aligned), transposed slot 2819 (three
 // 16-byte aligned float arrays). Both return 1.
 using WriteSpanPlainFn = int (*)(D, int64_t x, int64_t y, uint64_t count, const float* pixels);
