@@ -9,6 +9,7 @@
 #include <set>
 
 #include "harness.h"
+#include "known_values.h"
 #include "reference.h"
 #include "slot_cases.h"
 
@@ -66,33 +67,7 @@ TEST(ReferenceModel, ReadResultsAndBorder) {
 }
 
 TEST(ReferenceModel, WriteConversionLiterals) {
-    const float inf = std::numeric_limits<float>::infinity();
-    struct Case {
-        float c;
-        uint16_t stored;
-    };
-    const Case cases[] = {
-        {0.5f, 32768},
-        {from_bits(0x37000080u), 0},
-        {from_bits(0x37000081u), 1},
-        {from_bits(0x382000A0u), 2},
-        {1.0f, 65535},
-        {1.5f, 65535},
-        {inf, 65535},
-        {3e9f, 65535},
-        {std::nextafter(1.0f, 0.0f), 65535},
-        {-0.0f, 0},
-        {-1e-6f, 0},
-        {-1.0f, 0},
-        {-1e30f, 0},
-        {-inf, 0},
-        {u16test::quiet_nan(), 0},
-        {-u16test::quiet_nan(), 0},
-        {from_bits(0x7F800001u), 0},
-        {0.0f, 0},
-        {from_bits(1), 0},
-    };
-    for (const Case& c : cases)
+    for (const u16test::FloatCase& c : u16test::kFloatCases)
         EXPECT_EQ(ref::write_conversion(c.c), c.stored) << "bits 0x" << std::hex << bits(c.c);
     EXPECT_EQ(from_bits(0x37000080u) * 65535.0f, 0.5f);
     EXPECT_EQ(from_bits(0x382000A0u) * 65535.0f, 2.5f);
@@ -154,21 +129,6 @@ TEST(ReferenceModel, SlotRuleNamedSlots) {
 }
 
 TEST(ReferenceModel, SlotRuleCounts) {
-    const std::map<std::string, std::pair<int, int>> trapCounts = {
-        {"unknown_mip_mode", {256, 1536}},
-        {"anisotropic_mip_filtering_is_not_a_feature_of_OpenCL_1_0", {256, 1536}},
-        {"linear_mip_filtering_is_not_a_feature_of_OpenCL_1_0", {256, 1536}},
-        {"unknown_filter_mode", {64, 384}},
-        {"anisotropic_filtering_is_not_a_feature_of_OpenCL_1_0", {64, 384}},
-        {"unknown_address_mode", {48, 288}},
-        {"clamp_repeat_must_use_normalized_coords", {8, 24}},
-        {"clamp_mirrored_repeat_must_use_normalized_coords", {8, 26}},
-        {"integer_coords_may_not_use_clamp_repeat", {0, 36}},
-        {"integer_coords_may_not_use_clamp_mirrored_repeat", {0, 36}},
-        {"integer_coords_may_not_use_normalized_coords", {0, 54}},
-        {"integer_coords_must_use_nearest_filter_mode", {0, 27}},
-        {"read_imagei_and_read_imageu_must_use_nearest_filter_mode", {0, 58}},
-    };
     for (ref::TableKind kind : {ref::TableKind::Plain, ref::TableKind::Transposed}) {
         const bool plain = kind == ref::TableKind::Plain;
         std::map<std::string, int> traps;
@@ -184,9 +144,9 @@ TEST(ReferenceModel, SlotRuleCounts) {
             }
         }
         EXPECT_EQ(traps.size(), plain ? 8u : 13u);
-        for (const auto& [reason, counts] : trapCounts) {
-            const int want = plain ? counts.first : counts.second;
-            EXPECT_EQ(traps[reason], want) << reason << (plain ? " (plain)" : " (transposed)");
+        for (const u16test::TrapCount& t : u16test::kTrapCounts) {
+            const int want = plain ? t.plain : t.transposed;
+            EXPECT_EQ(traps[t.reason], want) << t.reason << (plain ? " (plain)" : " (transposed)");
         }
         EXPECT_EQ(routineSlots, plain ? 67 : 230);
         EXPECT_EQ(routines.size(), plain ? 67u : 202u);

@@ -10,6 +10,7 @@
 
 #include "elf_symbols.h"
 #include "harness.h"
+#include "known_values.h"
 #include "reference.h"
 #include "slot_cases.h"
 
@@ -131,22 +132,6 @@ TEST(Tables, NamedSlots) {
 }
 
 TEST(Tables, TrapCountsPerReason) {
-    // Literal counts, independent of the model's rule.
-    const std::map<std::string, std::pair<int, int>> counts = {
-        {"unknown_mip_mode", {256, 1536}},
-        {"anisotropic_mip_filtering_is_not_a_feature_of_OpenCL_1_0", {256, 1536}},
-        {"linear_mip_filtering_is_not_a_feature_of_OpenCL_1_0", {256, 1536}},
-        {"unknown_filter_mode", {64, 384}},
-        {"anisotropic_filtering_is_not_a_feature_of_OpenCL_1_0", {64, 384}},
-        {"unknown_address_mode", {48, 288}},
-        {"clamp_repeat_must_use_normalized_coords", {8, 24}},
-        {"clamp_mirrored_repeat_must_use_normalized_coords", {8, 26}},
-        {"integer_coords_may_not_use_clamp_repeat", {0, 36}},
-        {"integer_coords_may_not_use_clamp_mirrored_repeat", {0, 36}},
-        {"integer_coords_may_not_use_normalized_coords", {0, 54}},
-        {"integer_coords_must_use_nearest_filter_mode", {0, 27}},
-        {"read_imagei_and_read_imageu_must_use_nearest_filter_mode", {0, 58}},
-    };
     const auto& syms = library_symbols();
     for (const Copy& c : u16test::all_copies())
         for (TableKind kind : kKinds) {
@@ -155,9 +140,9 @@ TEST(Tables, TrapCountsPerReason) {
                 for (const auto& n : syms.names_at(slot_address(c, kind, s)))
                     if (n.rfind(ref::kTrapPrefix, 0) == 0) ++got[n.substr(ref::kTrapPrefix.size())];
             EXPECT_EQ(got.size(), kind == TableKind::Plain ? 8u : 13u) << kind_name(kind) << c.isa;
-            for (const auto& [reason, want] : counts)
-                EXPECT_EQ(got[reason], kind == TableKind::Plain ? want.first : want.second)
-                    << kind_name(kind) << c.isa << " " << reason;
+            for (const u16test::TrapCount& t : u16test::kTrapCounts)
+                EXPECT_EQ(got[t.reason], kind == TableKind::Plain ? t.plain : t.transposed)
+                    << kind_name(kind) << c.isa << " " << t.reason;
         }
 }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "harness.h"
+#include "known_values.h"
 #include "reference.h"
 
 namespace {
@@ -97,36 +98,6 @@ bool write_and_check(const Copy& c, const WriteRoutine& w, Image& img, const Bit
 
 const float kInf = std::numeric_limits<float>::infinity();
 
-// Float channel values and what they must store, independent of the model.
-struct FloatCase {
-    float c;
-    uint16_t stored;
-};
-const FloatCase kFloatCases[] = {
-    {0.5f, 32768},
-    {from_bits(0x37000080u), 0},
-    {from_bits(0x37000081u), 1},
-    {from_bits(0x382000A0u), 2},
-    {1.0f, 65535},
-    {1.5f, 65535},
-    {kInf, 65535},
-    {3e9f, 65535},
-    {std::numeric_limits<float>::max(), 65535},
-    {from_bits(0x3F7FFFFFu), 65535},
-    {-0.0f, 0},
-    {0.0f, 0},
-    {-1e-6f, 0},
-    {-1.0f, 0},
-    {-1e30f, 0},
-    {-kInf, 0},
-    {from_bits(0x7FC00000u), 0},
-    {from_bits(0xFFC00000u), 0},
-    {from_bits(0x7F800001u), 0},
-    {from_bits(0xFFFFFFFFu), 0},
-    {from_bits(0x00000001u), 0},
-    {1.0f / 65535.0f, 1},
-    {0.25f, 16384},  // 16383.75
-};
 
 class Writes : public ::testing::TestWithParam<Copy> {};
 
