@@ -22,15 +22,19 @@ inline uintptr_t texel_address(const ImageDescriptor* d, int32_t x, int32_t y, i
     return texel_address(d, x, y) + static_cast<uintptr_t>(int64_t{z} * d->slicePitch);
 }
 
-// The stored values as 32-bit lanes (r, g, b, 0).
-inline __m128i load_texel(uintptr_t address) {
+// One texel as 16-bit words (r, g, b, 0, ...) in the low half: a 4-byte and a 2-byte load.
+inline __m128i load_texel_words(uintptr_t address) {
     const auto* p = reinterpret_cast<const unsigned char*>(address);
     uint32_t rg;
     uint16_t b;
     std::memcpy(&rg, p, 4);
     std::memcpy(&b, p + 4, 2);
-    const __m128i words = _mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int>(rg)), b, 2);
-    return _mm_unpacklo_epi16(words, _mm_setzero_si128());
+    return _mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int>(rg)), b, 2);
+}
+
+// The stored values as 32-bit lanes (r, g, b, 0).
+inline __m128i load_texel(uintptr_t address) {
+    return _mm_unpacklo_epi16(load_texel_words(address), _mm_setzero_si128());
 }
 
 // Float result: each value times the read scale (a multiplication by the rounded reciprocal,
