@@ -1,13 +1,18 @@
 // Four- and eight-lane 2D reads per copy and layout, nearest and linear (unnormalised clamp to
 // edge), on row-contiguous and scattered coordinates, in samples per second; beside them four
 // one-work-item reads per group of four, a scalar reference read and a memcpy of the output bytes.
+//
+// U16_BENCH_COMPARE=/path/to/libunorm16_rgbx.so adds the same routines of that build, named with
+// the suffix "@compare", so that two builds are measured side by side in one run.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <immintrin.h>
 
 #include <unorm16_rgbx/unorm16_rgbx.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -137,6 +142,8 @@ __attribute__((target("avx"))) void loop8_avx(benchmark::State& st, const void* 
         benchmark::ClobberMemory();
         g = (g + 1) % kGroups;
     }
+    // Clean upper halves for whatever runs next, even after a build that leaves them set.
+    _mm256_zeroupper();
     st.SetItemsProcessed(st.iterations() * 8);
 }
 // Four one-work-item reads (transposed slot 512 + s) for the same four lanes.
@@ -203,22 +210,41 @@ void loop_memcpy(benchmark::State& st) {
 
 const char* kPattern[] = {"row", "scattered"};
 
+// The tables of another build of the library, loaded beside the linked one.
+std::vector<Copy> compare_copies() {
+    const char* path = std::getenv("U16_BENCH_COMPARE");
+    if (!path || !*path) return {};
+    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return {};
+    std::vector<Copy> out;
+    for (const Copy& c : kCopies) {
+        const std::string isa = c.isa;
+        const auto* plain = static_cast<const void* const*>(dlsym(lib, ("__FunctionTable_" + isa).c_str()));
+        const auto* tr = static_cast<const void* const*>(dlsym(lib, ("__FunctionTableTransposed_" + isa).c_str()));
+        if (plain && tr) out.push_back({c.isa, plain, tr, c.avx});
+    }
+    return out;
+}
+
 int register_all() {
     const unsigned samplers[] = {2, 18};  // unnormalised clamp to edge: nearest, linear
+    std::vector<std::pair<std::string, Copy>> builds;
+    for (const Copy& c : kCopies) builds.push_back({"", c});
+    for (const Copy& c : compare_copies()) builds.push_back({"@compare", c});
     for (int p = 0; p < 2; ++p) {
         for (unsigned s : samplers) {
             const std::string sw = s & 16 ? "linear" : "nearest";
-            for (const Copy& c : kCopies) {
+            for (const auto& [suffix, c] : builds) {
                 if (!runnable(c)) continue;
                 for (bool tr : {false, true}) {
                     const std::string lay = tr ? "planes" : "pixels";
                     const void* f4 = tr ? c.transposed[768 + s] : c.plain[s];
                     const void* f8 = tr ? c.transposed[5897 + s] : c.plain[770 + s];
-                    const std::string tail = "/" + sw + "/" + kPattern[p] + "/" + lay + "/" + c.isa;
+                    const std::string tail = "/" + sw + "/" + kPattern[p] + "/" + lay + "/" + c.isa + suffix;
                     benchmark::RegisterBenchmark(("read4" + tail).c_str(), c.avx ? loop4_avx : loop4_sse, f4, p);
                     benchmark::RegisterBenchmark(("read8" + tail).c_str(), c.avx ? loop8_avx : loop8_sse, f8, p);
                 }
-                benchmark::RegisterBenchmark(("one_item_x4/" + sw + "/" + kPattern[p] + "/" + c.isa).c_str(),
+                benchmark::RegisterBenchmark(("one_item_x4/" + sw + "/" + kPattern[p] + "/" + c.isa + suffix).c_str(),
                                              loop_one, c.transposed[512 + s], p);
             }
             benchmark::RegisterBenchmark(("scalar_reference/" + sw + "/" + kPattern[p]).c_str(), loop_scalar,

@@ -25,6 +25,13 @@ namespace {
 using u16test::Copy;
 using Regs = std::array<uint32_t, 16>;
 
+// r11 is kept only by the uninstrumented build: a sanitizer runtime the reads call into may use it.
+#if defined(U16_SANITIZED)
+constexpr int kCheckedFaults = ~kLanesR11;
+#else
+constexpr int kCheckedFaults = ~0;
+#endif
+
 constexpr unsigned kSamplers[] = {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, 18, 24, 25, 26, 27, 28};
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -116,7 +123,8 @@ Regs call4(const Copy& c, bool transposed, unsigned s, const void* desc, const f
         x8[k] = x[k], y8[k] = y[k];
         x8[4 + k] = kUpperJunk[k], y8[4 + k] = kUpperJunk[3 - k];
     }
-    const int faults = u16test_lanes_call4(read4_slot(c, transposed, s), desc, x8, y8, out, c.avx);
+    const int faults =
+        u16test_lanes_call4(read4_slot(c, transposed, s), desc, x8, y8, out, c.avx) & kCheckedFaults;
     EXPECT_EQ(faults, 0) << c.isa << " sampler " << s << (transposed ? " transposed" : " plain");
     Regs r;
     std::memcpy(r.data(), out, sizeof out);
@@ -131,7 +139,8 @@ std::array<uint32_t, 32> call8(const Copy& c, bool transposed, unsigned s, const
                                const float x[8], const float y[8]) {
     Record rec;
     std::memset(&rec, 0xA5, sizeof rec);
-    const int faults = u16test_lanes_call8(read8_slot(c, transposed, s), &rec, desc, x, y, c.avx);
+    const int faults =
+        u16test_lanes_call8(read8_slot(c, transposed, s), &rec, desc, x, y, c.avx) & kCheckedFaults;
     EXPECT_EQ(faults, 0) << c.isa << " sampler " << s;
     std::array<uint32_t, 32> r;
     std::memcpy(r.data(), rec.v, sizeof rec.v);
@@ -241,6 +250,157 @@ TEST_P(LanePaths, MatchReferenceInEveryCopyLayoutAndGuard) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LanePaths, ::testing::ValuesIn(kPathCases),
                          [](const ::testing::TestParamInfo<PathCase>& i) {
+                             std::string s;
+                             for (const char* p = i.param.name; *p; ++p) s += std::isalnum(*p) ? *p : '_';
+                             return s;
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// Descriptor fields a member does not read may lie on a PROT_NONE page: the record is placed so
+// that the page ends right before the first field the member reads (maxIndex at 0, size at 16,
+// rowPitch at 32). Every path of the member runs against it and returns what the ordinary
+// descriptor gives.
+struct FieldCase {
+    const char* name;
+    unsigned sampler;
+    int firstRead;  // byte offset of the first descriptor field read
+};
+
+const FieldCase kFieldCases[] = {
+    {"nearest none reads no maxIndex", 0, 16},
+    {"nearest border reads no maxIndex", 1, 16},
+    {"nearest edge reads no maxIndex", 2, 16},
+    {"normalised nearest none reads no maxIndex", 8, 16},
+    {"normalised nearest border reads no maxIndex", 9, 16},
+    {"normalised nearest edge reads no maxIndex", 10, 16},
+    {"nearest repeat reads no maxIndex", 11, 16},
+    {"nearest mirror reads no maxIndex", 12, 16},
+    {"linear none reads neither maxIndex nor size", 16, 32},
+    {"normalised linear none reads no maxIndex", 24, 16},
+};
+
+class GuardedDescriptor {
+public:
+    GuardedDescriptor(const unorm16_rgbx::ImageDescriptor& d, int firstRead) {
+        ps_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        void* m = mmap(nullptr, 2 * ps_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) std::abort();
+        map_ = static_cast<uint8_t*>(m);
+        uint8_t* rec = map_ + ps_ - firstRead;
+        std::memcpy(rec + firstRead, reinterpret_cast<const uint8_t*>(&d) + firstRead, sizeof d - firstRead);
+        mprotect(map_, ps_, PROT_NONE);
+        desc_ = reinterpret_cast<const unorm16_rgbx::ImageDescriptor*>(rec);
+    }
+    ~GuardedDescriptor() { munmap(map_, 2 * ps_); }
+    GuardedDescriptor(const GuardedDescriptor&) = delete;
+    GuardedDescriptor& operator=(const GuardedDescriptor&) = delete;
+    const unorm16_rgbx::ImageDescriptor* desc() const { return desc_; }
+
+private:
+    std::size_t ps_ = 0;
+    uint8_t* map_ = nullptr;
+    const unorm16_rgbx::ImageDescriptor* desc_ = nullptr;
+};
+
+class LaneFields : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(LaneFields, UnreadFieldsMayBeUnmapped) {
+    const FieldCase& fc = GetParam();
+    GuardedRows img(W, H, Layout::RowEnd);
+    img.fill_random(fc.sampler + 31);
+    const GuardedDescriptor guarded(*img.desc(), fc.firstRead);
+    const bool normalized = (fc.sampler & 8u) != 0;
+    // A run on one row pair, a stride-2 run, and scattered lanes on several rows.
+    const float groups[3][2][4] = {
+        {{3.75f, 4.75f, 5.75f, 6.75f}, {2.25f, 2.25f, 2.25f, 2.25f}},
+        {{1.25f, 3.25f, 5.25f, 7.25f}, {5.5f, 5.5f, 5.5f, 5.5f}},
+        {{0.5f, 9.75f, 15.5f, 4.25f}, {0.5f, 7.5f, 3.75f, 6.0f}},
+    };
+    for (const auto& g : groups) {
+        float x[4], y[4];
+        for (int k = 0; k < 4; ++k) {
+            x[k] = normalized ? n(g[0][k], W) : g[0][k];
+            y[k] = normalized ? n(g[1][k], H) : g[1][k];
+        }
+        for (const Copy& c : u16test::runnable_copies()) {
+            for (bool tr : {false, true}) {
+                const Regs want = call4(c, tr, fc.sampler, img.desc(), x, y);
+                const Regs got = call4(c, tr, fc.sampler, guarded.desc(), x, y);
+                EXPECT_EQ(got, want) << c.isa << (tr ? " transposed" : " plain");
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LaneFields, ::testing::ValuesIn(kFieldCases),
+                         [](const ::testing::TestParamInfo<FieldCase>& i) {
+                             std::string s;
+                             for (const char* p = i.param.name; *p; ++p) s += std::isalnum(*p) ? *p : '_';
+                             return s;
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// ReadConstants slots a member does not read hold other values: results stay the same. Plain
+// members form alpha and split gathered texels with their own constants, nearest members test
+// columns with their own lane offsets, and no member reads the baseline rounding threshold.
+struct SlotCase {
+    const char* name;
+    int tables;      // 1 plain, 2 transposed, 3 both
+    int filters;     // 1 nearest, 2 linear, 3 both
+    std::ptrdiff_t slot;
+    uint32_t poison[4];
+};
+
+const SlotCase kSlotCases[] = {
+    {"plain reads no alpha plane", 1, 3, 0x60, {0x3F000000u, 0x3F000000u, 0x3F000000u, 0x3F000000u}},
+    {"plain reads no word mask", 1, 3, 0xD0, {0, 0, 0, 0}},
+    {"nearest reads no lane vector", 3, 1, 0xC0, {0, 2, 4, 6}},
+    {"no member reads the rounding threshold", 3, 3, 0x70, {0x7FC00000u, 0, 0xFFFFFFFFu, 1}},
+};
+
+class LaneSlots : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(LaneSlots, UnreadSlotsDoNotMatter) {
+    const SlotCase& sc = GetParam();
+    GuardedRows img(W, H, Layout::RowEnd);
+    img.fill_random(77);
+    // A copy of the named slots around an anchor of its own, the rest a NaN pattern.
+    alignas(16) static uint8_t block[0x200];
+    std::memset(block, 0xFF, sizeof block);
+    uint8_t* anchor = block + 0x80;
+    const auto* src = static_cast<const uint8_t*>(u16test::read_anchor());
+    for (std::ptrdiff_t off : {-0x50, 0x30, 0x60, 0x70, 0xC0, 0xD0, 0x100}) std::memcpy(anchor + off, src + off, 16);
+    std::memcpy(anchor + sc.slot, sc.poison, 16);
+    alignas(16) unorm16_rgbx::ImageDescriptor other = *img.desc();
+    other.readConstants = anchor;
+    const float groups[4][2][4] = {
+        {{3.5f, 4.5f, 5.5f, 6.5f}, {2.5f, 2.5f, 2.5f, 2.5f}},        // row run on texel centres
+        {{3.75f, 4.75f, 5.75f, 6.75f}, {2.25f, 2.25f, 2.25f, 2.25f}},  // five texels, two rows
+        {{1.25f, 3.25f, 5.25f, 7.25f}, {5.5f, 5.5f, 5.5f, 5.5f}},      // stride 2
+        {{0.5f, 9.75f, 15.5f, 4.25f}, {0.5f, 7.5f, 3.75f, 6.0f}},      // scattered
+    };
+    for (unsigned s : kSamplers) {
+        if (!(sc.filters & ((s & 16u) ? 2 : 1))) continue;
+        for (const auto& g : groups) {
+            float x[4], y[4];
+            for (int k = 0; k < 4; ++k) {
+                x[k] = (s & 8u) ? n(g[0][k], W) : g[0][k];
+                y[k] = (s & 8u) ? n(g[1][k], H) : g[1][k];
+            }
+            for (const Copy& c : u16test::runnable_copies()) {
+                for (bool tr : {false, true}) {
+                    if (!(sc.tables & (tr ? 2 : 1))) continue;
+                    const Regs want = call4(c, tr, s, img.desc(), x, y);
+                    const Regs got = call4(c, tr, s, &other, x, y);
+                    EXPECT_EQ(got, want) << c.isa << (tr ? " transposed" : " plain") << " sampler " << s;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LaneSlots, ::testing::ValuesIn(kSlotCases),
+                         [](const ::testing::TestParamInfo<SlotCase>& i) {
                              std::string s;
                              for (const char* p = i.param.name; *p; ++p) s += std::isalnum(*p) ? *p : '_';
                              return s;

@@ -7,6 +7,7 @@ junk:   .long 0x7fc12345, 0xdeadbeef, 0xff800000, 0x4b000001
         .long 0x00000001, 0x7f7fffff, 0xc0000000, 0x3f800000
 pat_rbx: .quad 0x1b1b1b1b1b1b1b1b
 pat_rbp: .quad 0x2b2b2b2b2b2b2b2b
+pat_r11: .quad 0x0badf00d0badf00d
 pat_r12: .quad 0x1212121212121212
 pat_r13: .quad 0x1313131313131313
 pat_r14: .quad 0x1414141414141414
@@ -61,9 +62,14 @@ s_rec:  .quad 0
         mov %rax, \off+\k(%rsp)
         .endr
 .endm
-// After the call: r11 collects the fault bits; rsp is restored first if it moved.
+// After the call: r11 is checked first, then collects the fault bits; rsp is restored first if
+// it moved. The reads keep r11 although the platform convention would let them change it.
 .macro CHECK_PRESERVED off
-        xor %r11d, %r11d
+        cmp pat_r11(%rip), %r11
+        mov $0, %r11d
+        je 90f
+        mov $1024, %r11d
+90:
         cmp s_rsp(%rip), %rsp
         je 91f
         or $1, %r11d
@@ -197,7 +203,16 @@ u16test_lanes_call8:
         or $256, %r11d
 3:      cmpq $0, s_avx(%rip)
         je 4f
-        vzeroupper
+        // The AVX10 routines return no vector and leave every upper half cleared.
+        vextractf128 $1, %ymm0, %xmm0
+        .irp n, 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15
+        vextractf128 $1, %ymm\n, %xmm\n
+        vpor %xmm\n, %xmm0, %xmm0
+        .endr
+        vptest %xmm0, %xmm0
+        jz 5f
+        or $512, %r11d
+5:      vzeroupper
 4:      mov %r11d, %eax
         add $136, %rsp
         pop %r15

@@ -11,6 +11,8 @@
 enum LanesCallFault : int {
     kLanesRsp = 1, kLanesRbx = 2, kLanesRbp = 4, kLanesR12 = 8, kLanesR13 = 16, kLanesR14 = 32,
     kLanesR15 = 64, kLanesCanary = 128, kLanesRax = 256,
+    kLanesUpperHalves = 512,  // an AVX10 eight-lane read left an upper half of a vector register set
+    kLanesR11 = 1024,
 };
 
 extern "C" {
@@ -20,7 +22,8 @@ extern "C" {
 int u16test_lanes_call4(const void* fn, const void* desc, const float* x8, const float* y8,
                         float* out, int avx);
 // Eight-lane read into record (128 bytes, aligned for the copy): x and y in ymm0/ymm1 when avx
-// is set, otherwise as two 32-byte vectors on the stack. Checks that rax returns the record.
+// is set, otherwise as two 32-byte vectors on the stack. Checks that rax returns the record and,
+// with avx, that the upper halves of all vector registers are clear on return.
 int u16test_lanes_call8(const void* fn, void* record, const void* desc, const float* x8,
                         const float* y8, int avx);
 }

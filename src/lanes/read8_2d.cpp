@@ -10,7 +10,7 @@
 namespace u16::U16_NS::lanes {
 
 template <unsigned S, bool Transposed>
-inline void store8(float* out, const Quad& a, const Quad& b) {
+U16_LANES_INLINE void store8(float* out, const Quad& a, const Quad& b) {
 #if defined(U16_COPY_AVX10)
     auto join = [](__m128 lo, __m128 hi) { return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1); };
     if constexpr (Transposed) {
@@ -60,12 +60,21 @@ using unorm16_rgbx::Vec256;
     const Quad b = read4<s, transposed>(d, x.hi, y.hi);
 #endif
 
+// The AVX10 routines return no vector, so they clear the upper halves of the vector registers
+// for a caller that goes on with SSE code.
+#if defined(U16_COPY_AVX10)
+#define U16_READ8_LEAVE() _mm256_zeroupper()
+#else
+#define U16_READ8_LEAVE() ((void)0)
+#endif
+
 #define U16_READ8(words, s, unit, transposed)                                                     \
-    __attribute__((visibility("hidden"))) float* read8_##words##unit U16_READ8_PARAMS            \
+    __attribute__((visibility("hidden"), flatten)) float* read8_##words##unit U16_READ8_PARAMS   \
         asm(U16_SYM("read8_2d_ff_" #words #unit));                                                \
     float* read8_##words##unit U16_READ8_PARAMS {                                                 \
         U16_READ8_BODY(s, transposed)                                                             \
         store8<s, transposed>(out, a, b);                                                         \
+        U16_READ8_LEAVE();                                                                        \
         return out;                                                                               \
     }
 
