@@ -27,7 +27,7 @@ endif()
 # exports: exactly the six tables, each of its full size, every slot relocated to a function.
 # init: no dynamic initialiser; the tables lie in .data.rel.ro under RELRO.
 # isa: SSE3 copy SSE2 only, SSE41 copy no VEX and nothing past SSE4.1, AVX10 copy no AVX2, FMA
-#      or F16C; SIMD code outside every copy is reported.
+#      or F16C; SIMD code outside every copy is reported; no routine calls or jumps out of itself.
 foreach(check exports init isa)
   add_test(NAME binary.${check}
       COMMAND ${U16_CHECK_BINARY} ${check} $<TARGET_FILE:unorm16_rgbx>)

@@ -512,6 +512,17 @@ def isa_findings(funcs, table_targets, findings):
         if by_name and from_tables and from_tables != [by_name]:
             findings.error("%s at 0x%x belongs to %s by its name but the %s table points to it"
                            % (name, addr, by_name, from_tables[0]))
+        if by_name and not is_trap:
+            # Routines are called from kernels' hot loops and from each other's inlined bodies:
+            # each is one body that calls nothing and never leaves through a jump elsewhere.
+            own = base_name(name)
+            for mnem, ops in insns:
+                target = re.search(r"<([^>+]+)", ops)
+                leaves = mnem.startswith("jmp") and target and base_name(target.group(1)) != own
+                if mnem.startswith("call") or leaves:
+                    findings.error("%s at 0x%x calls or jumps out: '%s %s'"
+                                   % (name, addr, mnem, ops.strip()), group="routine calls")
+                    break
         copies = [by_name] if by_name else from_tables
         if not copies:
             simd = sorted({m for m, o in insns if uses_simd(m, o)})
@@ -629,7 +640,16 @@ SELFTEST_LISTING = """
 0000000000001900 <__read_2d_fi_clamp_transposed_unorm16_rgbx_SSE41>:
     1900:\trep stos %al,(%rdi)
     1903:\tpmovzxwd (%rdi),%xmm0
-    1908:\tret
+    1908:\tje     1900 <__read_2d_fi_clamp_transposed_unorm16_rgbx_SSE41>
+    190a:\tjmp    1904 <__read_2d_fi_clamp_transposed_unorm16_rgbx_SSE41+0x4>
+    190c:\tret
+
+0000000000001a00 <__read4_2d_ff_normalized_linear_clamp_unorm16_rgbx_SSE3>:
+    1a00:\tcall   1b00 <u16::sse3::lanes::tail()>
+    1a05:\tret
+
+0000000000001a10 <__read8_2d_ff_normalized_linear_clamp_unorm16_rgbx_SSE3>:
+    1a10:\tjmp    1a00 <__read4_2d_ff_normalized_linear_clamp_unorm16_rgbx_SSE3>
 """
 
 
@@ -653,6 +673,8 @@ def selftest():
         ("leaked helper", "leaked_helper(float __vector(4)) at 0x1600 holds SIMD"),
         ("trap shape", "unknown_filter_mode at 0x1710: a trap must only"),
         ("trap in two copies", "unknown_filter_mode at 0x1710 is reached from the tables of"),
+        ("routine with a call", "read4_2d_ff_normalized_linear_clamp_unorm16_rgbx_SSE3 at 0x1a00 calls"),
+        ("routine with a tail jump", "read8_2d_ff_normalized_linear_clamp_unorm16_rgbx_SSE3 at 0x1a10 calls"),
     ]
     absent = [
         ("SSE2 pextrw to a register", "'pextrw $0x1,%xmm0,%eax'"),
@@ -665,6 +687,7 @@ def selftest():
         ("AVX 128-bit vpaddd", "'vpaddd %xmm1"),
         ("well-formed trap", "unknown_mip_mode"),
         ("CRT code without SIMD", "deregister_tm_clones"),
+        ("jumps within a routine", "clamp_transposed_unorm16_rgbx_SSE41 at 0x1900 calls"),
     ]
     failures = 0
     for label, needle in expect:
