@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 #include "elf_symbols.h"
 #include "harness.h"
@@ -38,6 +39,16 @@ const char* name(Kind k) {
 bool is_span(Kind k) { return k == Kind::SpanPlain || k == Kind::SpanTransposed; }
 std::size_t fixed_count(Kind k) {
     return k == Kind::Write4Plain || k == Kind::Write4Transposed ? 4 : 8;
+}
+// Run lengths to try: every span length from 0 to 40 (rounds, remainders and their join), or the
+// one length of a four- or eight-pixel write.
+std::vector<std::size_t> run_counts(Kind k) {
+    std::vector<std::size_t> counts;
+    if (is_span(k))
+        for (std::size_t n = 0; n <= 40; ++n) counts.push_back(n);
+    else
+        counts.push_back(fixed_count(k));
+    return counts;
 }
 
 // What must not matter: the alpha lanes / A plane, and lanes 2 and 3 of the coordinate.
@@ -164,12 +175,7 @@ TEST_P(MultiWrites, RunsMatchTheModel) {
     Rng rng(31337);
     Image img({48, 3, 1, 10, 0}, Guard::After, 2);
     for (Kind k : kKinds) {
-        std::vector<std::size_t> counts;
-        if (is_span(k))
-            for (std::size_t n = 0; n <= 40; ++n) counts.push_back(n);
-        else
-            counts.push_back(fixed_count(k));
-        for (std::size_t n : counts) {
+        for (std::size_t n : run_counts(k)) {
             SpanBuffers bufs(n);
             for (int32_t x : {0, 1, 3, static_cast<int32_t>(48 - n)}) {
                 const int32_t y = rng.range(0, 2);
@@ -250,12 +256,7 @@ TEST_P(MultiWrites, RunsNextToGuardPages) {
     const Copy& c = GetParam();
     Rng rng(2024);
     for (Kind k : kKinds) {
-        std::vector<std::size_t> counts;
-        if (is_span(k))
-            for (std::size_t n = 0; n <= 40; ++n) counts.push_back(n);
-        else
-            counts.push_back(fixed_count(k));
-        for (std::size_t n : counts)
+        for (std::size_t n : run_counts(k))
             for (Guard g : {Guard::After, Guard::Before}) {
                 const int32_t w = static_cast<int32_t>(n) + (g == Guard::After ? 2 : 3);
                 Image img({w, 2, 1, 2, 0}, g, 2);
