@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,14 @@
 #include "reference.h"
 
 namespace {
+
+// A case's name as a test name: every character that gtest does not accept becomes '_'.
+template <typename Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& i) {
+    std::string s;
+    for (const char* p = i.param.name; *p; ++p) s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return s;
+}
 
 using u16test::Copy;
 using Regs = std::array<uint32_t, 16>;
@@ -249,11 +258,7 @@ TEST_P(LanePaths, MatchReferenceInEveryCopyLayoutAndGuard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LanePaths, ::testing::ValuesIn(kPathCases),
-                         [](const ::testing::TestParamInfo<PathCase>& i) {
-                             std::string s;
-                             for (const char* p = i.param.name; *p; ++p) s += std::isalnum(*p) ? *p : '_';
-                             return s;
-                         });
+                         case_name<PathCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Descriptor fields a member does not read may lie on a PROT_NONE page: the record is placed so
@@ -333,11 +338,7 @@ TEST_P(LaneFields, UnreadFieldsMayBeUnmapped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LaneFields, ::testing::ValuesIn(kFieldCases),
-                         [](const ::testing::TestParamInfo<FieldCase>& i) {
-                             std::string s;
-                             for (const char* p = i.param.name; *p; ++p) s += std::isalnum(*p) ? *p : '_';
-                             return s;
-                         });
+                         case_name<FieldCase>);
 
 // ---------------------------------------------------------------------------------------------
 // ReadConstants slots a member does not read hold other values: results stay the same. Plain
@@ -400,11 +401,7 @@ TEST_P(LaneSlots, UnreadSlotsDoNotMatter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LaneSlots, ::testing::ValuesIn(kSlotCases),
-                         [](const ::testing::TestParamInfo<SlotCase>& i) {
-                             std::string s;
-                             for (const char* p = i.param.name; *p; ++p) s += std::isalnum(*p) ? *p : '_';
-                             return s;
-                         });
+                         case_name<SlotCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Reds 257 and 258 blended halfway: Stride2RowPath blends the stored values before scaling and
