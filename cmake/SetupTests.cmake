@@ -12,6 +12,7 @@ if(U16_BASH)
           -P ${PROJECT_SOURCE_DIR}/cmake/InstallDepsTest.cmake)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/CaseRow.cmake)
 # name | packages hidden | options | the one line configure must stop with (empty: succeeds)
 set(U16_SETUP_CASES
   "without_gtest|GTest|-DU16_BUILD_BENCH=OFF|missing libgtest-dev: run tools/install-deps"
@@ -19,11 +20,7 @@ set(U16_SETUP_CASES
   "without_both|GTest,benchmark||missing libgtest-dev libbenchmark-dev: run tools/install-deps"
   "library_and_example_only|GTest,benchmark|-DU16_BUILD_TESTS=OFF,-DU16_BUILD_BENCH=OFF|")
 foreach(case IN LISTS U16_SETUP_CASES)
-  string(REPLACE "|" ";" fields "${case}")
-  list(GET fields 0 name)
-  list(GET fields 1 hide)
-  list(GET fields 2 options)
-  list(GET fields 3 expect)
+  u16_case_fields("${case}" name hide options expect)
   string(REPLACE "," ";" hide "${hide}")
   string(REPLACE "," ";" options "${options}")
   add_test(NAME setup.configure.${name}
