@@ -19,19 +19,14 @@
 #include "harness.h"
 #include "lanes_caller.h"
 #include "lanes_reference.h"
+#include "named_cases.h"
 #include "texel_reference.h"
 
 namespace {
 
-// A case's name as a test name: every character that gtest does not accept becomes '_'.
-template <typename Case>
-std::string case_name(const ::testing::TestParamInfo<Case>& i) {
-    std::string s;
-    for (const char* p = i.param.name; *p; ++p) s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return s;
-}
-
+using u16test::case_name;
 using u16test::Copy;
+using u16test::PrintTo;
 using Regs = std::array<uint32_t, 16>;
 
 // r11 is kept only by the uninstrumented build: a sanitizer runtime the reads call into may use it.
