@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "copies.h"
+
 namespace {
 
 using unorm16_rgbx::ImageDescriptor;
@@ -72,17 +74,16 @@ struct Copy {
     const void* const* transposed;
     bool avx;
 };
-const Copy kCopies[] = {
-    {"AVX10", __FunctionTable_AVX10, __FunctionTableTransposed_AVX10, true},
-    {"SSE41", __FunctionTable_SSE41, __FunctionTableTransposed_SSE41, false},
-    {"SSE3", __FunctionTable_SSE3, __FunctionTableTransposed_SSE3, false},
-};
-bool runnable(const Copy& c) {
-    __builtin_cpu_init();
-    if (c.avx) return __builtin_cpu_supports("avx");
-    if (std::string(c.isa) == "SSE41") return __builtin_cpu_supports("sse4.1");
-    return true;
+// The linked library's copies.
+std::vector<Copy> linked_copies() {
+    std::vector<Copy> out;
+    for (const u16copies::CopyInfo& c : u16copies::kCopies) {
+        const u16copies::Tables t = u16copies::tables_of(c);
+        out.push_back({c.isa, t.plain, t.transposed, c.avx});
+    }
+    return out;
 }
+bool runnable(const Copy& c) { return u16copies::find_copy(c.isa)->runs_here(); }
 
 // The four-lane reads return more than xmm0/ymm0, but the first register is enough to keep the
 // work alive. The AVX10 loops are VEX-encoded so that no SSE/AVX transition is measured.
@@ -217,7 +218,7 @@ std::vector<Copy> compare_copies() {
     void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!lib) return {};
     std::vector<Copy> out;
-    for (const Copy& c : kCopies) {
+    for (const u16copies::CopyInfo& c : u16copies::kCopies) {
         const std::string isa = c.isa;
         const auto* plain = static_cast<const void* const*>(dlsym(lib, ("__FunctionTable_" + isa).c_str()));
         const auto* tr = static_cast<const void* const*>(dlsym(lib, ("__FunctionTableTransposed_" + isa).c_str()));
@@ -227,9 +228,11 @@ std::vector<Copy> compare_copies() {
 }
 
 int register_all() {
+    namespace ps = unorm16_rgbx::plain_slots;
+    namespace ts = unorm16_rgbx::transposed_slots;
     const unsigned samplers[] = {2, 18};  // unnormalised clamp to edge: nearest, linear
     std::vector<std::pair<std::string, Copy>> builds;
-    for (const Copy& c : kCopies) builds.push_back({"", c});
+    for (const Copy& c : linked_copies()) builds.push_back({"", c});
     for (const Copy& c : compare_copies()) builds.push_back({"@compare", c});
     for (int p = 0; p < 2; ++p) {
         for (unsigned s : samplers) {
@@ -238,14 +241,14 @@ int register_all() {
                 if (!runnable(c)) continue;
                 for (bool tr : {false, true}) {
                     const std::string lay = tr ? "planes" : "pixels";
-                    const void* f4 = tr ? c.transposed[768 + s] : c.plain[s];
-                    const void* f8 = tr ? c.transposed[5897 + s] : c.plain[770 + s];
+                    const void* f4 = tr ? c.transposed[ts::kRead4_2d + s] : c.plain[ps::kRead4_2d + s];
+                    const void* f8 = tr ? c.transposed[ts::kRead8_2d + s] : c.plain[ps::kRead8_2d + s];
                     const std::string tail = "/" + sw + "/" + kPattern[p] + "/" + lay + "/" + c.isa + suffix;
                     benchmark::RegisterBenchmark(("read4" + tail).c_str(), c.avx ? loop4_avx : loop4_sse, f4, p);
                     benchmark::RegisterBenchmark(("read8" + tail).c_str(), c.avx ? loop8_avx : loop8_sse, f8, p);
                 }
                 benchmark::RegisterBenchmark(("one_item_x4/" + sw + "/" + kPattern[p] + "/" + c.isa + suffix).c_str(),
-                                             loop_one, c.transposed[512 + s], p);
+                                             loop_one, c.transposed[ts::kRead_2d_ff + s], p);
             }
             benchmark::RegisterBenchmark(("scalar_reference/" + sw + "/" + kPattern[p]).c_str(), loop_scalar,
                                          (s & 16) != 0, p);

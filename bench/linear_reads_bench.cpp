@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "copies.h"
+
 namespace {
 
 namespace api = unorm16_rgbx;
@@ -20,10 +22,11 @@ struct CopyTable {
 };
 
 std::vector<CopyTable> copies() {
-    __builtin_cpu_init();
-    return {{"AVX10", __FunctionTableTransposed_AVX10, __builtin_cpu_supports("avx") != 0},
-            {"SSE41", __FunctionTableTransposed_SSE41, __builtin_cpu_supports("sse4.1") != 0},
-            {"SSE3", __FunctionTableTransposed_SSE3, true}};
+    std::vector<CopyTable> out;
+    for (const u16copies::CopyInfo& c : u16copies::kCopies) {
+        out.push_back({c.isa, u16copies::tables_of(c).transposed, c.runs_here()});
+    }
+    return out;
 }
 
 // A 64 x 64 image (64 layers or slices) with random texels.

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "copies.h"
+
 namespace {
 
 namespace api = unorm16_rgbx;
@@ -56,20 +58,8 @@ const std::vector<Coord>& coords() {
     return c;
 }
 
-const void* const* table(int copy) {
-    switch (copy) {
-        case 0: return __FunctionTableTransposed_AVX10;
-        case 1: return __FunctionTableTransposed_SSE41;
-        default: return __FunctionTableTransposed_SSE3;
-    }
-}
-
-bool runnable(int copy) {
-    __builtin_cpu_init();
-    if (copy == 0) return __builtin_cpu_supports("avx");
-    if (copy == 1) return __builtin_cpu_supports("sse4.1");
-    return true;
-}
+const void* const* table(int copy) { return u16copies::tables_of(u16copies::kCopies[copy]).transposed; }
+bool runnable(int copy) { return u16copies::kCopies[copy].runs_here(); }
 
 // args: copy (0 AVX10, 1 SSE41, 2 SSE3), slot
 void BM_NearestRead(benchmark::State& state) {

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "copies.h"  // the copies and the instructions each needs, shared with the tests
+
 #ifndef U16_LIBRARY_PATH
 #define U16_LIBRARY_PATH "libunorm16_rgbx.so"
 #endif
@@ -80,16 +82,15 @@ struct Copy {
     }
 };
 
+// Copies are listed best first; the last (SSE3, which needs SSE2 only) runs everywhere.
 bool processor_runs(const std::string& copy) {
-    __builtin_cpu_init();
-    if (copy == "AVX10") return __builtin_cpu_supports("avx");
-    if (copy == "SSE41") return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
-    return copy == "SSE3";  // SSE2, which every x86-64 processor has
+    const u16copies::CopyInfo* c = u16copies::find_copy(copy.c_str());
+    return c && c->runs_here();
 }
 
 std::string best_copy() {
-    for (const char* c : {"AVX10", "SSE41"}) {
-        if (processor_runs(c)) return c;
+    for (const u16copies::CopyInfo& c : u16copies::kCopies) {
+        if (c.runs_here()) return c.isa;
     }
     return "SSE3";
 }
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
             path = argv[i];
         }
     }
-    if (!wanted.empty() && wanted != "AVX10" && wanted != "SSE41" && wanted != "SSE3") {
+    if (!wanted.empty() && !u16copies::find_copy(wanted.c_str())) {
         std::fprintf(stderr, "unknown copy %s\n", wanted.c_str());
         return 2;
     }

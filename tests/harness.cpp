@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "copies.h"
+
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -45,24 +47,22 @@ void protect(uint8_t* p, std::size_t n, int prot) {
 
 // ---------------------------------------------------------------------------------------------
 const std::vector<Copy>& all_copies() {
-    static const std::vector<Copy> copies = {
-        {"AVX10", __FunctionTable_AVX10, __FunctionTableTransposed_AVX10, true},
-        {"SSE41", __FunctionTable_SSE41, __FunctionTableTransposed_SSE41, false},
-        {"SSE3", __FunctionTable_SSE3, __FunctionTableTransposed_SSE3, false},
-    };
+    static const std::vector<Copy> copies = [] {
+        std::vector<Copy> r;
+        for (const u16copies::CopyInfo& c : u16copies::kCopies) {
+            const u16copies::Tables t = u16copies::tables_of(c);
+            r.push_back({c.isa, t.plain, t.transposed, c.avx});
+        }
+        return r;
+    }();
     return copies;
 }
 
 const std::vector<Copy>& runnable_copies() {
     static const std::vector<Copy> copies = [] {
-        __builtin_cpu_init();
         std::vector<Copy> r;
         for (const Copy& c : all_copies()) {
-            const std::string isa = c.isa;
-            bool ok = true;
-            if (isa == "AVX10") ok = __builtin_cpu_supports("avx");
-            if (isa == "SSE41") ok = __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
-            if (ok) r.push_back(c);
+            if (u16copies::find_copy(c.isa)->runs_here()) r.push_back(c);
         }
         return r;
     }();

@@ -27,7 +27,8 @@ struct Copy {
     bool avx;                        // 256-bit values travel in ymm registers
 };
 
-// All three copies, whether or not this processor can run them (tables can always be inspected).
+// All three copies (copies.h), whether or not this processor can run them (tables can always be
+// inspected).
 const std::vector<Copy>& all_copies();
 // The copies whose instructions this processor has.
 const std::vector<Copy>& runnable_copies();

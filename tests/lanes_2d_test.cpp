@@ -19,19 +19,14 @@
 #include "harness.h"
 #include "lanes_caller.h"
 #include "lanes_reference.h"
-#include "reference.h"
+#include "named_cases.h"
+#include "texel_reference.h"
 
 namespace {
 
-// A case's name as a test name: every character that gtest does not accept becomes '_'.
-template <typename Case>
-std::string case_name(const ::testing::TestParamInfo<Case>& i) {
-    std::string s;
-    for (const char* p = i.param.name; *p; ++p) s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return s;
-}
-
+using u16test::case_name;
 using u16test::Copy;
+using u16test::PrintTo;
 using Regs = std::array<uint32_t, 16>;
 
 // r11 is kept only by the uninstrumented build: a sanitizer runtime the reads call into may use it.
@@ -101,7 +96,7 @@ public:
                 set(x, y, uint16_t(1000 * y + 3 * x), uint16_t(1000 * y + 3 * x + 1), uint16_t(1000 * y + 3 * x + 2));
     }
     const unorm16_rgbx::ImageDescriptor* desc() const { return &desc_; }
-    lanesref::Image2 ref() const { return {data_, static_cast<int64_t>(slot_), w_, h_}; }
+    ref::Image2 ref() const { return {data_, static_cast<int64_t>(slot_), w_, h_}; }
     int32_t width() const { return w_; }
     int32_t height() const { return h_; }
 
@@ -179,7 +174,7 @@ struct PathCase {
     unsigned sampler;
     int32_t w, h;
     float x[4], y[4];
-    lanesref::Path path;
+    ref::LanePath path;
 };
 
 constexpr int32_t W = 16, H = 8;
@@ -187,50 +182,50 @@ constexpr float n(float u, int32_t size) { return u / float(size); }
 
 const PathCase kPathCases[] = {
     // nearest
-    {"nearest run at row start", 0, W, H, {0.5f, 1.5f, 2.5f, 3.5f}, {2.5f, 2.5f, 2.5f, 2.5f}, lanesref::Path::Contiguous},
-    {"nearest run at row end", 0, W, H, {12.5f, 13.5f, 14.9f, 15.0f}, {7.5f, 7.5f, 7.5f, 7.5f}, lanesref::Path::Contiguous},
-    {"nearest descending", 2, W, H, {6.5f, 5.5f, 4.5f, 3.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::Gather},
-    {"nearest one texel", 0, W, H, {15.5f, 15.5f, 15.5f, 15.5f}, {7.5f, 7.5f, 7.5f, 7.5f}, lanesref::Path::Gather},
-    {"nearest other row", 0, W, H, {3.5f, 4.5f, 5.5f, 6.5f}, {2.5f, 2.5f, 3.5f, 2.5f}, lanesref::Path::Gather},
-    {"nearest edge clamps", 10, W, H, {n(12.5f, W), 1.0f, kNaN, 7.0f}, {-kInf, 0.0f, 1.0f, kNaN}, lanesref::Path::Gather},
-    {"nearest border inside run", 1, W, H, {12.5f, 13.5f, 14.5f, 15.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::Contiguous},
-    {"nearest border one outside", 1, W, H, {12.5f, 13.5f, -0.25f, 15.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::BorderGather},
-    {"nearest border all outside", 9, W, H, {-1.0f, 1.0f, kNaN, kInf}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::BorderGather},
-    {"nearest repeat run", 11, W, H, {n(12.5f, W) + 3, n(13.5f, W) - 2, n(14.5f, W), n(15.5f, W) + 1}, {-1.0f, 2.0f, 0.0f, 5.0f}, lanesref::Path::Contiguous},
-    {"nearest mirror", 12, W, H, {1.0f, -1.0f, 3.0f, 1.5f}, {n(7.5f, H), n(7.5f, H) + 2, 2.0f, -2.0f}, lanesref::Path::Gather},
+    {"nearest run at row start", 0, W, H, {0.5f, 1.5f, 2.5f, 3.5f}, {2.5f, 2.5f, 2.5f, 2.5f}, ref::LanePath::Contiguous},
+    {"nearest run at row end", 0, W, H, {12.5f, 13.5f, 14.9f, 15.0f}, {7.5f, 7.5f, 7.5f, 7.5f}, ref::LanePath::Contiguous},
+    {"nearest descending", 2, W, H, {6.5f, 5.5f, 4.5f, 3.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, ref::LanePath::Gather},
+    {"nearest one texel", 0, W, H, {15.5f, 15.5f, 15.5f, 15.5f}, {7.5f, 7.5f, 7.5f, 7.5f}, ref::LanePath::Gather},
+    {"nearest other row", 0, W, H, {3.5f, 4.5f, 5.5f, 6.5f}, {2.5f, 2.5f, 3.5f, 2.5f}, ref::LanePath::Gather},
+    {"nearest edge clamps", 10, W, H, {n(12.5f, W), 1.0f, kNaN, 7.0f}, {-kInf, 0.0f, 1.0f, kNaN}, ref::LanePath::Gather},
+    {"nearest border inside run", 1, W, H, {12.5f, 13.5f, 14.5f, 15.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, ref::LanePath::Contiguous},
+    {"nearest border one outside", 1, W, H, {12.5f, 13.5f, -0.25f, 15.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, ref::LanePath::BorderGather},
+    {"nearest border all outside", 9, W, H, {-1.0f, 1.0f, kNaN, kInf}, {0.5f, 0.5f, 0.5f, 0.5f}, ref::LanePath::BorderGather},
+    {"nearest repeat run", 11, W, H, {n(12.5f, W) + 3, n(13.5f, W) - 2, n(14.5f, W), n(15.5f, W) + 1}, {-1.0f, 2.0f, 0.0f, 5.0f}, ref::LanePath::Contiguous},
+    {"nearest mirror", 12, W, H, {1.0f, -1.0f, 3.0f, 1.5f}, {n(7.5f, H), n(7.5f, H) + 2, 2.0f, -2.0f}, ref::LanePath::Gather},
     // linear, address mode none
-    {"linear four texels at row end", 16, W, H, {12.5f, 13.5f, 14.5f, 15.5f}, {7.5f, 7.5f, 7.5f, 7.5f}, lanesref::Path::Contiguous},
-    {"linear five texels at row end", 16, W, H, {11.75f, 12.9f, 14.0f, 15.25f}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::Contiguous},
-    {"linear five texels two rows", 24, W, H, {n(0.75f, W), n(1.9f, W), n(3.0f, W), n(3.625f, W)}, {n(7.0f, H), n(7.25f, H), n(6.75f, H), n(7.0f, H)}, lanesref::Path::Contiguous},
-    {"linear four texels two rows at image end", 16, W, H, {12.5f, 13.5f, 14.5f, 15.5f}, {7.0f, 7.25f, 6.75f, 7.4f}, lanesref::Path::Contiguous},
-    {"linear stride 2 at row end", 16, W, H, {9.0f, 11.25f, 13.4f, 15.0f}, {3.5f, 3.5f, 3.5f, 3.5f}, lanesref::Path::Stride2},
-    {"linear stride 2 at row start two rows", 16, W, H, {1.0f, 3.25f, 5.4f, 7.0f}, {7.0f, 7.0f, 7.25f, 7.0f}, lanesref::Path::Stride2},
-    {"linear gather one centre", 16, W, H, {0.5f, 1.7f, 2.7f, 3.7f}, {1.5f, 1.5f, 1.5f, 1.5f}, lanesref::Path::Gather},
-    {"linear gather one row off", 24, W, H, {n(3.0f, W), n(4.0f, W), n(5.0f, W), n(6.0f, W)}, {n(2.5f, H), n(2.5f, H), n(2.7f, H), n(2.5f, H)}, lanesref::Path::Gather},
-    {"linear gather corners", 16, W, H, {0.5f, 15.5f, 0.5f, 15.5f}, {0.5f, 0.5f, 7.5f, 7.5f}, lanesref::Path::Gather},
-    {"linear gather same point", 16, W, H, {15.25f, 15.25f, 15.25f, 15.25f}, {6.75f, 6.75f, 6.75f, 6.75f}, lanesref::Path::Gather},
-    {"linear stride 2 broken", 16, W, H, {0.6f, 2.6f, 4.6f, 5.6f}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::Gather},
+    {"linear four texels at row end", 16, W, H, {12.5f, 13.5f, 14.5f, 15.5f}, {7.5f, 7.5f, 7.5f, 7.5f}, ref::LanePath::Contiguous},
+    {"linear five texels at row end", 16, W, H, {11.75f, 12.9f, 14.0f, 15.25f}, {0.5f, 0.5f, 0.5f, 0.5f}, ref::LanePath::Contiguous},
+    {"linear five texels two rows", 24, W, H, {n(0.75f, W), n(1.9f, W), n(3.0f, W), n(3.625f, W)}, {n(7.0f, H), n(7.25f, H), n(6.75f, H), n(7.0f, H)}, ref::LanePath::Contiguous},
+    {"linear four texels two rows at image end", 16, W, H, {12.5f, 13.5f, 14.5f, 15.5f}, {7.0f, 7.25f, 6.75f, 7.4f}, ref::LanePath::Contiguous},
+    {"linear stride 2 at row end", 16, W, H, {9.0f, 11.25f, 13.4f, 15.0f}, {3.5f, 3.5f, 3.5f, 3.5f}, ref::LanePath::Stride2},
+    {"linear stride 2 at row start two rows", 16, W, H, {1.0f, 3.25f, 5.4f, 7.0f}, {7.0f, 7.0f, 7.25f, 7.0f}, ref::LanePath::Stride2},
+    {"linear gather one centre", 16, W, H, {0.5f, 1.7f, 2.7f, 3.7f}, {1.5f, 1.5f, 1.5f, 1.5f}, ref::LanePath::Gather},
+    {"linear gather one row off", 24, W, H, {n(3.0f, W), n(4.0f, W), n(5.0f, W), n(6.0f, W)}, {n(2.5f, H), n(2.5f, H), n(2.7f, H), n(2.5f, H)}, ref::LanePath::Gather},
+    {"linear gather corners", 16, W, H, {0.5f, 15.5f, 0.5f, 15.5f}, {0.5f, 0.5f, 7.5f, 7.5f}, ref::LanePath::Gather},
+    {"linear gather same point", 16, W, H, {15.25f, 15.25f, 15.25f, 15.25f}, {6.75f, 6.75f, 6.75f, 6.75f}, ref::LanePath::Gather},
+    {"linear stride 2 broken", 16, W, H, {0.6f, 2.6f, 4.6f, 5.6f}, {0.5f, 0.5f, 0.5f, 0.5f}, ref::LanePath::Gather},
     // clamp to edge
-    {"edge clamped run at row end", 18, W, H, {12.5f, 13.5f, 14.5f, 21.0f}, {7.5f, 7.5f, 7.5f, 7.5f}, lanesref::Path::Contiguous},
-    {"edge clamped to left", 18, W, H, {0.2f, 1.5f, 2.5f, 3.5f}, {-3.0f, -3.0f, -3.0f, -3.0f}, lanesref::Path::Contiguous},
-    {"edge all beyond right", 26, W, H, {1.5f, kNaN, kInf, 2.0f}, {1.0f, 1.0f, kNaN, 7.0f}, lanesref::Path::Gather},
-    {"edge five texels bottom", 26, W, H, {n(11.0f, W), n(12.0f, W), n(13.0f, W), n(14.0f, W)}, {n(7.0f, H), n(7.0f, H), n(7.0f, H), n(7.0f, H)}, lanesref::Path::Contiguous},
+    {"edge clamped run at row end", 18, W, H, {12.5f, 13.5f, 14.5f, 21.0f}, {7.5f, 7.5f, 7.5f, 7.5f}, ref::LanePath::Contiguous},
+    {"edge clamped to left", 18, W, H, {0.2f, 1.5f, 2.5f, 3.5f}, {-3.0f, -3.0f, -3.0f, -3.0f}, ref::LanePath::Contiguous},
+    {"edge all beyond right", 26, W, H, {1.5f, kNaN, kInf, 2.0f}, {1.0f, 1.0f, kNaN, 7.0f}, ref::LanePath::Gather},
+    {"edge five texels bottom", 26, W, H, {n(11.0f, W), n(12.0f, W), n(13.0f, W), n(14.0f, W)}, {n(7.0f, H), n(7.0f, H), n(7.0f, H), n(7.0f, H)}, ref::LanePath::Contiguous},
     // clamp to border
-    {"border inside run", 17, W, H, {12.5f, 13.5f, 14.5f, 15.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::Contiguous},
-    {"border inside stride 2", 25, W, H, {n(9.0f, W), n(11.0f, W), n(13.0f, W), n(15.0f, W)}, {n(1.0f, H), n(1.0f, H), n(1.0f, H), n(1.0f, H)}, lanesref::Path::Stride2},
-    {"border right texel out", 17, W, H, {12.75f, 13.75f, 14.75f, 15.75f}, {0.5f, 0.5f, 0.5f, 0.5f}, lanesref::Path::BorderGather},
-    {"border left and top", 17, W, H, {0.25f, -0.25f, 0.49999997f, 0.0f}, {0.25f, 0.5f, 0.5f, -0.7f}, lanesref::Path::BorderGather},
-    {"border exact columns row out", 17, W, H, {0.5f, 5.5f, 10.5f, 15.5f}, {7.5f, 7.5f, 7.9f, 8.6f}, lanesref::Path::BorderGather},
-    {"border corners out", 25, W, H, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, lanesref::Path::BorderGather},
-    {"border far outside", 17, W, H, {-0.5f, 16.5f, 3e9f, -16.7f}, {3.5f, 3.5f, 3.5f, 3.5f}, lanesref::Path::BorderGather},
+    {"border inside run", 17, W, H, {12.5f, 13.5f, 14.5f, 15.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, ref::LanePath::Contiguous},
+    {"border inside stride 2", 25, W, H, {n(9.0f, W), n(11.0f, W), n(13.0f, W), n(15.0f, W)}, {n(1.0f, H), n(1.0f, H), n(1.0f, H), n(1.0f, H)}, ref::LanePath::Stride2},
+    {"border right texel out", 17, W, H, {12.75f, 13.75f, 14.75f, 15.75f}, {0.5f, 0.5f, 0.5f, 0.5f}, ref::LanePath::BorderGather},
+    {"border left and top", 17, W, H, {0.25f, -0.25f, 0.49999997f, 0.0f}, {0.25f, 0.5f, 0.5f, -0.7f}, ref::LanePath::BorderGather},
+    {"border exact columns row out", 17, W, H, {0.5f, 5.5f, 10.5f, 15.5f}, {7.5f, 7.5f, 7.9f, 8.6f}, ref::LanePath::BorderGather},
+    {"border corners out", 25, W, H, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, ref::LanePath::BorderGather},
+    {"border far outside", 17, W, H, {-0.5f, 16.5f, 3e9f, -16.7f}, {3.5f, 3.5f, 3.5f, 3.5f}, ref::LanePath::BorderGather},
     // repeat and mirrored repeat
-    {"repeat wrapped row run", 27, W, H, {n(3.5f, W), n(4.5f, W), n(5.5f, W), n(6.5f, W)}, {0.0f, 1.0f, -3.0f, 0.0f}, lanesref::Path::Contiguous},
-    {"repeat wrapped row five", 27, W, H, {n(3.75f, W), n(4.75f, W), n(5.75f, W), n(6.75f, W)}, {n(7.75f, H), n(7.75f, H), n(7.75f, H), n(7.75f, H)}, lanesref::Path::Contiguous},
-    {"repeat wrapped row stride 2", 27, W, H, {n(3.75f, W), n(5.75f, W), n(7.75f, W), n(9.75f, W)}, {0.0f, 0.0f, 0.0f, 0.0f}, lanesref::Path::Stride2},
-    {"repeat wrapped column", 27, W, H, {n(0.25f, W), n(1.25f, W), n(2.25f, W), n(3.25f, W)}, {n(4.5f, H), n(4.5f, H), n(4.5f, H), n(4.5f, H)}, lanesref::Path::Gather},
-    {"repeat run at row end", 27, W, H, {n(12.0f, W), n(13.0f, W), n(14.0f, W), n(15.0f, W)}, {n(2.5f, H), n(2.5f, H), n(2.5f, H), n(2.5f, H)}, lanesref::Path::Contiguous},
-    {"mirror edges", 28, W, H, {0.0f, 1.0f, n(0.5f, W), -1.0f}, {1.0f, n(7.75f, H), 3.0f, n(31.0f / 4, H)}, lanesref::Path::Gather},
-    {"mirror decreasing", 28, W, H, {2.0f - n(4.5f, W), 2.0f - n(5.5f, W), 2.0f - n(6.5f, W), 2.0f - n(7.5f, W)}, {n(7.0f, H), n(7.0f, H), n(7.0f, H), n(7.0f, H)}, lanesref::Path::Contiguous},
+    {"repeat wrapped row run", 27, W, H, {n(3.5f, W), n(4.5f, W), n(5.5f, W), n(6.5f, W)}, {0.0f, 1.0f, -3.0f, 0.0f}, ref::LanePath::Contiguous},
+    {"repeat wrapped row five", 27, W, H, {n(3.75f, W), n(4.75f, W), n(5.75f, W), n(6.75f, W)}, {n(7.75f, H), n(7.75f, H), n(7.75f, H), n(7.75f, H)}, ref::LanePath::Contiguous},
+    {"repeat wrapped row stride 2", 27, W, H, {n(3.75f, W), n(5.75f, W), n(7.75f, W), n(9.75f, W)}, {0.0f, 0.0f, 0.0f, 0.0f}, ref::LanePath::Stride2},
+    {"repeat wrapped column", 27, W, H, {n(0.25f, W), n(1.25f, W), n(2.25f, W), n(3.25f, W)}, {n(4.5f, H), n(4.5f, H), n(4.5f, H), n(4.5f, H)}, ref::LanePath::Gather},
+    {"repeat run at row end", 27, W, H, {n(12.0f, W), n(13.0f, W), n(14.0f, W), n(15.0f, W)}, {n(2.5f, H), n(2.5f, H), n(2.5f, H), n(2.5f, H)}, ref::LanePath::Contiguous},
+    {"mirror edges", 28, W, H, {0.0f, 1.0f, n(0.5f, W), -1.0f}, {1.0f, n(7.75f, H), 3.0f, n(31.0f / 4, H)}, ref::LanePath::Gather},
+    {"mirror decreasing", 28, W, H, {2.0f - n(4.5f, W), 2.0f - n(5.5f, W), 2.0f - n(6.5f, W), 2.0f - n(7.5f, W)}, {n(7.0f, H), n(7.0f, H), n(7.0f, H), n(7.0f, H)}, ref::LanePath::Contiguous},
 };
 
 class LanePaths : public ::testing::TestWithParam<PathCase> {};
@@ -240,13 +235,13 @@ TEST_P(LanePaths, MatchReferenceInEveryCopyLayoutAndGuard) {
     for (Layout layout : {Layout::RowEnd, Layout::RowStart}) {
         GuardedRows img(pc.w, pc.h, layout);
         img.fill_random(pc.sampler * 977 + 5);
-        const lanesref::Result4 expect = lanesref::read4(pc.sampler, img.ref(), pc.x, pc.y);
-        ASSERT_EQ(lanesref::path_name(expect.path), lanesref::path_name(pc.path))
+        const ref::Result4 expect = ref::read4(ref::Sampler::from_index(pc.sampler), img.ref(), pc.x, pc.y);
+        ASSERT_EQ(ref::path_name(expect.path), ref::path_name(pc.path))
             << "the case no longer exercises its path";
         for (const Copy& c : u16test::runnable_copies()) {
             for (bool tr : {false, true}) {
                 const Regs got = call4(c, tr, pc.sampler, img.desc(), pc.x, pc.y);
-                const Regs want = lanesref::registers(expect, tr);
+                const Regs want = ref::registers(expect, tr);
                 for (int i = 0; i < 16; ++i) {
                     ASSERT_TRUE(same_value(got[i], want[i]))
                         << c.isa << (tr ? " transposed" : " plain") << " float " << i
@@ -499,13 +494,13 @@ TEST(LaneRandom, ReferenceLayoutsAndCopiesAgree) {
                 x[k] = pick_coord(rng, s, w, bx + off);
                 y[k] = pattern == 2 ? pick_coord(rng, s, h, by) : yrow;
             }
-            const lanesref::Result4 expect = lanesref::read4(s, img.ref(), x, y);
+            const ref::Result4 expect = ref::read4(ref::Sampler::from_index(s), img.ref(), x, y);
             for (const Copy& c : u16test::runnable_copies()) {
                 for (bool tr : {false, true}) {
                     const Regs got = call4(c, tr, s, img.desc(), x, y);
-                    const Regs want = lanesref::registers(expect, tr);
+                    const Regs want = ref::registers(expect, tr);
                     ASSERT_EQ(got, want) << c.isa << (tr ? " transposed" : " plain") << " sampler " << s
-                                         << " path " << lanesref::path_name(expect.path) << " x " << x[0] << " "
+                                         << " path " << ref::path_name(expect.path) << " x " << x[0] << " "
                                          << x[1] << " " << x[2] << " " << x[3] << " y " << y[0] << " " << y[1]
                                          << " " << y[2] << " " << y[3] << "\n got  " << show(got)
                                          << "\n want " << show(want);
@@ -658,9 +653,9 @@ TEST(LanesAndOneItem, LanesEqualOneWorkItemReadsWhereArithmeticMatches) {
                     x[k] = (s & 8u) ? u / 16.0f : u;
                     y[k] = stride2 ? yr : pick_coord(rng, s, 8, float(rng.range(0, 6)));
                 }
-                const lanesref::Result4 expect = lanesref::read4(s, img.ref(), x, y);
-                if (linear && stride2 != (expect.path == lanesref::Path::Stride2)) continue;
-                if (expect.path == lanesref::Path::BorderGather) continue;
+                const ref::Result4 expect = ref::read4(ref::Sampler::from_index(s), img.ref(), x, y);
+                if (linear && stride2 != (expect.path == ref::LanePath::Stride2)) continue;
+                if (expect.path == ref::LanePath::BorderGather) continue;
                 const Regs lanes = call4(c, false, s, img.desc(), x, y);
                 for (int k = 0; k < 4; ++k) {
                     const __m128 r = one(img.desc(), _mm_setr_ps(x[k], y[k], kNaN, -1.0f));

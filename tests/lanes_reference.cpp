@@ -2,24 +2,18 @@
 
 #include "nearest_reference.h"
 
-namespace lanesref {
+namespace ref {
 
 namespace {
 
-using lref::Pixel;
-
-nref::Sampler sampler_of(unsigned s) {
-    return {static_cast<nref::Mode>(s & 7u), (s & 8u) != 0};
-}
-
-ref::Texel texel_at(const Image2& im, int32_t x, int32_t y) {
-    return ref::load_texel(im.data + int64_t{y} * im.pitch + int64_t{x} * 6);
+Texel texel_at(const Image2& im, int32_t x, int32_t y) {
+    return load_texel(im.data + int64_t{y} * im.pitch + int64_t{x} * 6);
 }
 
 // A texel as it enters a scale-then-lerp blend: border texels are transparent black.
 Pixel scaled(const Image2& im, int32_t x, int32_t y) {
-    if (x < 0 || y < 0) return lref::zero_pixel();
-    return lref::single_texel(texel_at(im, x, y));
+    if (x < 0 || y < 0) return zero_pixel();
+    return single_texel(texel_at(im, x, y));
 }
 
 bool all_equal(const int32_t v[4]) { return v[1] == v[0] && v[2] == v[0] && v[3] == v[0]; }
@@ -32,79 +26,77 @@ bool stepped(const int32_t v[4], uint32_t step) {
     return true;
 }
 
-Result4 nearest(unsigned s, const Image2& im, const float x[4], const float y[4]) {
-    const nref::Sampler smp = sampler_of(s);
+Result4 nearest(Sampler smp, const Image2& im, const float x[4], const float y[4]) {
     int32_t ix[4], iy[4];
     bool outside = false;
     for (int k = 0; k < 4; ++k) {
-        ix[k] = nref::nearest_axis(smp, x[k], float(im.width));
-        iy[k] = nref::nearest_axis(smp, y[k], float(im.height));
+        ix[k] = nearest_axis(smp, x[k], float(im.width));
+        iy[k] = nearest_axis(smp, y[k], float(im.height));
         outside |= (ix[k] | iy[k]) < 0;
     }
     Result4 r;
-    if (smp.mode == nref::Mode::Border && outside) r.path = Path::BorderGather;
-    else if (all_equal(iy) && stepped(ix, 1)) r.path = Path::Contiguous;
-    else r.path = Path::Gather;
+    if (smp.mode == Mode::Border && outside) r.path = LanePath::BorderGather;
+    else if (all_equal(iy) && stepped(ix, 1)) r.path = LanePath::Contiguous;
+    else r.path = LanePath::Gather;
     for (int k = 0; k < 4; ++k) {
-        const bool out = r.path == Path::BorderGather && (ix[k] | iy[k]) < 0;
-        r.pixel[k] = out ? ref::border_result() : ref::float_result(texel_at(im, ix[k], iy[k]));
+        const bool out = r.path == LanePath::BorderGather && (ix[k] | iy[k]) < 0;
+        r.pixel[k] = out ? border_result() : float_result(texel_at(im, ix[k], iy[k]));
     }
     return r;
 }
 
-Result4 linear(unsigned s, const Image2& im, const float x[4], const float y[4]) {
-    const nref::Sampler smp = sampler_of(s);
-    lref::Axis ax[4], ay[4];
+Result4 linear(Sampler smp, const Image2& im, const float x[4], const float y[4]) {
+    Axis ax[4], ay[4];
     int32_t x0[4], x1[4], y0[4], y1[4];
     bool outside = false, colSkip = true, rowSkip = true;
     for (int k = 0; k < 4; ++k) {
-        ax[k] = lref::linear_axis(smp, x[k], float(im.width), im.width - 1);
-        ay[k] = lref::linear_axis(smp, y[k], float(im.height), im.height - 1);
+        ax[k] = linear_axis(smp, x[k], float(im.width), im.width - 1);
+        ay[k] = linear_axis(smp, y[k], float(im.height), im.height - 1);
         x0[k] = ax[k].i0, x1[k] = ax[k].i1, y0[k] = ay[k].i0, y1[k] = ay[k].i1;
         outside |= (x0[k] | x1[k] | y0[k] | y1[k]) < 0;
         colSkip &= x0[k] == x1[k];
         rowSkip &= y0[k] == y1[k];
     }
     Result4 r;
-    if (smp.mode == nref::Mode::Border && outside) {
-        r.path = Path::BorderGather;
+    if (smp.mode == Mode::Border && outside) {
+        r.path = LanePath::BorderGather;
     } else if (all_equal(y0) && all_equal(y1)) {
         bool stride2 = stepped(x0, 2) && stepped(x1, 2);
         for (int k = 0; k < 4; ++k) stride2 &= x1[k] == x0[k] + 1;
-        r.path = stepped(x0, 1) && stepped(x1, 1) ? Path::Contiguous
-                 : stride2                        ? Path::Stride2
-                                                  : Path::Gather;
+        r.path = stepped(x0, 1) && stepped(x1, 1) ? LanePath::Contiguous
+                 : stride2                        ? LanePath::Stride2
+                                                  : LanePath::Gather;
     } else {
-        r.path = Path::Gather;
+        r.path = LanePath::Gather;
     }
     for (int k = 0; k < 4; ++k) {
         auto row = [&](int32_t yy) {
-            if (r.path == Path::Stride2) {
-                return lref::pair_texels(texel_at(im, x0[k], yy), texel_at(im, x1[k], yy), ax[k].w);
+            if (r.path == LanePath::Stride2) {
+                return pair_texels(texel_at(im, x0[k], yy), texel_at(im, x1[k], yy), ax[k].w);
             }
             const Pixel a = scaled(im, x0[k], yy);
-            return colSkip ? a : lref::lerp(a, scaled(im, x1[k], yy), ax[k].w);
+            return colSkip ? a : lerp(a, scaled(im, x1[k], yy), ax[k].w);
         };
         const Pixel top = row(y0[k]);
-        r.pixel[k] = lref::lanes_of(rowSkip ? top : lref::lerp(top, row(y1[k]), ay[k].w));
+        r.pixel[k] = lanes_of(rowSkip ? top : lerp(top, row(y1[k]), ay[k].w));
     }
     return r;
 }
 
 }  // namespace
 
-const char* path_name(Path p) {
+const char* path_name(LanePath p) {
     switch (p) {
-        case Path::Contiguous: return "ContiguousRowPath";
-        case Path::Stride2: return "Stride2RowPath";
-        case Path::Gather: return "GatherPath";
-        case Path::BorderGather: return "BorderGather";
+        case LanePath::Contiguous: return "ContiguousRowPath";
+        case LanePath::Stride2: return "Stride2RowPath";
+        case LanePath::Gather: return "GatherPath";
+        case LanePath::BorderGather: return "BorderGather";
     }
     return "?";
 }
 
-Result4 read4(unsigned s, const Image2& image, const float x[4], const float y[4]) {
-    return (s & 16u) ? linear(s, image, x, y) : nearest(s, image, x, y);
+Result4 read4(Sampler smp, const Image2& image, const float x[4], const float y[4]) {
+    return smp.linear ? linear(smp, image, x, y) : nearest(smp, image, x, y);
 }
 
 std::array<uint32_t, 16> registers(const Result4& r, bool transposed) {
@@ -117,4 +109,4 @@ std::array<uint32_t, 16> registers(const Result4& r, bool transposed) {
     return out;
 }
 
-}  // namespace lanesref
+}  // namespace ref

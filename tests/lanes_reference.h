@@ -8,12 +8,12 @@
 #include <cstdint>
 
 #include "linear_reference.h"
-#include "reference.h"
+#include "texel_reference.h"
 
-namespace lanesref {
+namespace ref {
 
-enum class Path { Contiguous, Stride2, Gather, BorderGather };
-const char* path_name(Path p);
+enum class LanePath { Contiguous, Stride2, Gather, BorderGather };
+const char* path_name(LanePath p);
 
 struct Image2 {
     const uint8_t* data = nullptr;  // texel (0, 0)
@@ -22,17 +22,17 @@ struct Image2 {
 };
 
 struct Result4 {
-    std::array<ref::Lanes, 4> pixel;  // pixel k = (r, g, b, a) bits of lane k
-    Path path = Path::Gather;
+    std::array<Lanes, 4> pixel;  // pixel k = (r, g, b, a) bits of lane k
+    LanePath path = LanePath::Gather;
 };
 
-// samplerIndex: one of the sixteen legal settings of a full sampler block.
-Result4 read4(unsigned samplerIndex, const Image2& image, const float x[4], const float y[4]);
+// smp: one of the sixteen legal settings of a full sampler block.
+Result4 read4(Sampler smp, const Image2& image, const float x[4], const float y[4]);
 
 // The sixteen floats a routine returns, in register order: pixels 0..3 (plain) or the planes
 // R, G, B, A (transposed).
 std::array<uint32_t, 16> registers(const Result4& r, bool transposed);
 
-}  // namespace lanesref
+}  // namespace ref
 
 #endif  // U16_TESTS_LANES_REFERENCE_H

@@ -18,14 +18,14 @@
 #include "harness.h"
 #include "linear_reference.h"
 #include "nearest_reference.h"
-#include "reference.h"
+#include "texel_reference.h"
 
 namespace {
 
 using namespace u16test;
-using lref::Mode;
-using lref::Sampler;
-using LShape = lref::Shape;
+using ref::Mode;
+using ref::Sampler;
+using LShape = ref::Shape;
 using ref::Lanes;
 namespace api = unorm16_rgbx;
 namespace slots = unorm16_rgbx::transposed_slots;
@@ -44,7 +44,7 @@ unsigned linear_index(Sampler s) { return s.index() | 16u; }
 struct TestImage {
     LShape shape;
     std::unique_ptr<Image> img;
-    lref::Extent extent;
+    ref::Extent extent;
 
     TestImage(LShape sh, int w, int h, int depth, Guard g, int64_t rowPad = 0, int64_t slicePad = 0)
         : shape(sh) {
@@ -68,7 +68,7 @@ struct TestImage {
         ref::store_texel(img->data() + img->offset(x, y, z), t);
     }
     // The reference may only name texels of the image; anything else is a fault of the model.
-    lref::Fetch fetch() const {
+    ref::Fetch fetch() const {
         return [this](int32_t x, int32_t y, int32_t z) {
             const Shape& s = img->shape();
             if (x < 0 || y < 0 || z < 0 || x >= s.width || y >= s.height || z >= s.depth) {
@@ -114,8 +114,8 @@ Lanes call_read(const Copy& c, const TestImage& t, Sampler s, const float coord[
                      lanes);
 }
 
-Lanes want_read(const TestImage& t, Sampler s, const float coord[3], lref::Path* path = nullptr) {
-    return lref::read_linear(s, t.shape, coord, t.extent, t.fetch(), path);
+Lanes want_read(const TestImage& t, Sampler s, const float coord[3], ref::LinearPath* path = nullptr) {
+    return ref::read_linear(s, t.shape, coord, t.extent, t.fetch(), path);
 }
 
 // 1D clamp-to-border routines: slot 17/25 (images) and 1809/1817 (arrays).
@@ -140,7 +140,7 @@ std::string where(const Copy& c, LShape sh, Sampler s, const float coord[3]) {
 bool owed(const TestImage& t, Sampler s, const float coord[3]) {
     const int axes = t.shape == LShape::Image3d ? 3 : 2;
     for (int k = 0; k < axes; ++k) {
-        if (!lref::colour_owed(s, coord[k], t.extent.size[k])) return false;
+        if (!ref::colour_owed(s, coord[k], t.extent.size[k])) return false;
     }
     return true;
 }
@@ -209,7 +209,7 @@ TEST(LinearReference, StageTable) {
         {mir, 1e30f, 0, 0, kNaN, true, false, false},
     };
     for (const StageCase& k : cases) {
-        const lref::Axis a = lref::linear_axis(k.s, k.u, 8.0f, 7);
+        const ref::Axis a = ref::linear_axis(k.s, k.u, 8.0f, 7);
         SCOPED_TRACE(testing::Message() << "setting " << linear_index(k.s) << " u " << k.u);
         EXPECT_EQ(a.i0, k.i0);
         EXPECT_EQ(a.i1, k.i1);
@@ -223,7 +223,7 @@ TEST(LinearReference, StageTable) {
         }
     }
     // With one texel every repeat axis is exact.
-    const lref::Axis one = lref::linear_axis(rep, 0.3f, 1.0f, 0);
+    const ref::Axis one = ref::linear_axis(rep, 0.3f, 1.0f, 0);
     EXPECT_TRUE(one.exact);
     EXPECT_EQ(bits(one.w), bits(0.8f));
 }
@@ -234,8 +234,8 @@ TEST(LinearReference, StageTable) {
 TEST_P(LinearReads, PairBlendsBeforeScalingAndWrapAfter) {
     const Copy& c = GetParam();
     constexpr uint32_t kPair = 0x3B80C081u, kScaledFirst = 0x3B80C080u;
-    ASSERT_EQ(lref::pair_texels({257, 0, 0}, {258, 0, 0}, 0.5f)[0], from_bits(kPair));
-    ASSERT_EQ(lref::lerp(lref::single_texel({257, 0, 0}), lref::single_texel({258, 0, 0}), 0.5f)[0],
+    ASSERT_EQ(ref::pair_texels({257, 0, 0}, {258, 0, 0}, 0.5f)[0], from_bits(kPair));
+    ASSERT_EQ(ref::lerp(ref::single_texel({257, 0, 0}), ref::single_texel({258, 0, 0}), 0.5f)[0],
               from_bits(kScaledFirst));
     struct Case {
         LShape shape;
@@ -318,9 +318,9 @@ TEST_P(LinearReads, BorderAlphaIsCoverage) {
             if (norm) {
                 for (int a = 0; a < axes; ++a) coord[a] /= 8.0f;  // exact: a power of two
             }
-            lref::Path path;
+            ref::LinearPath path;
             const Lanes want = want_read(t, s, coord, &path);
-            EXPECT_EQ(path, lref::Path::BorderTexels);
+            EXPECT_EQ(path, ref::LinearPath::BorderTexels);
             const Lanes got = call_read(c, t, s, coord);
             EXPECT_EQ(got, want) << where(c, k.shape, s, coord);
             EXPECT_EQ(got[3], bits(k.alpha)) << where(c, k.shape, s, coord);
@@ -359,7 +359,7 @@ TEST_P(LinearReads, OneDimensionalBorderTable) {
                 const float coord[3] = {x, 0.5f, 2.0f};
                 const float lanes[4] = {x, array ? 7.0f : 0.5f, 2.0f, kNaN};
                 const Lanes got = call_slot(c, slot_1d(norm, array), t.img->descriptor(1), lanes);
-                const Lanes want = lref::read_1d_border(norm, array, coord, t.extent, t.fetch());
+                const Lanes want = ref::read_1d_border(norm, array, coord, t.extent, t.fetch());
                 const std::string what = std::string(c.isa) + (array ? " 1d array" : " 1d") +
                                          (norm ? " normalised x " : " x ") + std::to_string(k.x);
                 EXPECT_EQ(got, want) << what << "\n got " << hex(got) << "\n want " << hex(want);
@@ -441,21 +441,21 @@ TEST_P(LinearReads, TrilinearOrderXYZ) {
     const Copy& c = GetParam();
     TestImage t(LShape::Image3d, 8, 8, 8, Guard::After);
     const float coord[3] = {3.8f, 5.7f, 2.9f};  // columns 3, 4; rows 5, 6; slices 2, 3
-    const lref::Extent& e = t.extent;
+    const ref::Extent& e = t.extent;
     const Sampler s{Mode::Edge, false};
-    const lref::Axis ax = lref::linear_axis(s, coord[0], e.size[0], e.maxIndex[0]);
-    const lref::Axis ay = lref::linear_axis(s, coord[1], e.size[1], e.maxIndex[1]);
-    const lref::Axis az = lref::linear_axis(s, coord[2], e.size[2], e.maxIndex[2]);
+    const ref::Axis ax = ref::linear_axis(s, coord[0], e.size[0], e.maxIndex[0]);
+    const ref::Axis ay = ref::linear_axis(s, coord[1], e.size[1], e.maxIndex[1]);
+    const ref::Axis az = ref::linear_axis(s, coord[2], e.size[2], e.maxIndex[2]);
     Rng rng(77);
     int found = 0;
     for (int attempt = 0; attempt < 2000 && found < 20; ++attempt) {
         t.img->fill_random(rng.next());
-        auto P = [&](int j, int k) { return lref::pair_texels(t.at(3, j, k), t.at(4, j, k), ax.w); };
-        const auto xyz = lref::lerp(lref::lerp(P(5, 2), P(6, 2), ay.w), lref::lerp(P(5, 3), P(6, 3), ay.w), az.w);
-        const auto xzy = lref::lerp(lref::lerp(P(5, 2), P(5, 3), az.w), lref::lerp(P(6, 2), P(6, 3), az.w), ay.w);
-        if (lref::lanes_of(xyz) == lref::lanes_of(xzy)) continue;
+        auto P = [&](int j, int k) { return ref::pair_texels(t.at(3, j, k), t.at(4, j, k), ax.w); };
+        const auto xyz = ref::lerp(ref::lerp(P(5, 2), P(6, 2), ay.w), ref::lerp(P(5, 3), P(6, 3), ay.w), az.w);
+        const auto xzy = ref::lerp(ref::lerp(P(5, 2), P(5, 3), az.w), ref::lerp(P(6, 2), P(6, 3), az.w), ay.w);
+        if (ref::lanes_of(xyz) == ref::lanes_of(xzy)) continue;
         ++found;
-        EXPECT_EQ(call_read(c, t, s, coord), lref::lanes_of(xyz)) << c.isa;
+        EXPECT_EQ(call_read(c, t, s, coord), ref::lanes_of(xyz)) << c.isa;
     }
     EXPECT_GT(found, 0);
 }
@@ -479,7 +479,7 @@ TEST_P(LinearReads, LayerSelection) {
     TestImage t(LShape::Array2d, 8, 8, 4, Guard::After, 2, 10);
     TestImage t1(LShape::Array2d, 8, 1, 4, Guard::After, 6, 4);
     for (const Case& k : cases) {
-        ASSERT_EQ(nref::select_layer(k.z, 4.0f), k.layer) << k.z;
+        ASSERT_EQ(ref::select_layer(k.z, 4.0f), k.layer) << k.z;
         for (Sampler s : kLinearSamplers) {
             const float x = s.normalized ? 3.5f / 8 : 3.5f, y = s.normalized ? 5.5f / 8 : 5.5f;
             const float coord[3] = {x, y, k.z};
@@ -578,7 +578,7 @@ TEST_P(LinearReads, GuardPagesWithHostileCoordinates) {
                                 for (float z : kHostile) {
                                     const float lanes[4] = {norm ? x / 8 : x, 0.0f, z, kNaN};
                                     const Lanes got = call_slot(c, slot_1d(norm, array), t.img->descriptor(), lanes);
-                                    const Lanes want = lref::read_1d_border(norm, array, lanes, t.extent, t.fetch());
+                                    const Lanes want = ref::read_1d_border(norm, array, lanes, t.extent, t.fetch());
                                     if (got != want && std::isfinite(norm ? lanes[0] * w : lanes[0]))
                                         note(out, "x " + std::to_string(x) + " got " + hex(got) + " want " + hex(want));
                                     if (!std::isfinite(x) && got != (Lanes{0, 0, 0, 0}))
@@ -606,7 +606,7 @@ TEST_P(LinearReads, OneDimensionalImageHasNoRowTerm) {
                     for (float x : {0.25f, 0.5f, 0.75f, 1.0f, 3.5f, 3.75f, 7.5f, 7.75f, -0.25f}) {
                         const float lanes[4] = {norm ? x / 8 : x, y, kNaN, kNaN};
                         const Lanes got = call_slot(c, slot_1d(norm, false), t.img->descriptor(), lanes);
-                        const Lanes want = lref::read_1d_border(norm, false, lanes, t.extent, t.fetch());
+                        const Lanes want = ref::read_1d_border(norm, false, lanes, t.extent, t.fetch());
                         if (got != want) note(out, "x " + std::to_string(x) + " y " + std::to_string(y));
                     }
                 }
@@ -710,7 +710,7 @@ TEST_P(LinearReads, RandomAgainstReference) {
                                                 -1.0f + (d + 1.0f) * (rng.u32() >> 8) / 16777216.0f,
                                                 junk(rng.u32())};
                         if (!std::isfinite(norm ? lanes[0] * t.extent.size[0] : lanes[0])) continue;
-                        const Lanes want = lref::read_1d_border(norm, array, lanes, t.extent, t.fetch());
+                        const Lanes want = ref::read_1d_border(norm, array, lanes, t.extent, t.fetch());
                         const Lanes got = call_slot(c, slot_1d(norm, array), t.img->descriptor(rng.u32() % 5), lanes);
                         ASSERT_EQ(got, want) << c.isa << (array ? " 1d array" : " 1d") << " x " << lanes[0]
                                              << " layer " << lanes[2] << "\n got  " << hex(got)

@@ -3,13 +3,7 @@
 #include <bit>
 #include <cmath>
 
-namespace lref {
-
-using nref::floor_exact;
-using nref::max_first;
-using nref::min_first;
-using nref::rint_exact;
-using nref::trunc_i32;
+namespace ref {
 
 // ---------------------------------------------------------------------------------------------
 float repeat_fraction(float s) { return max_first(min_first(s - floor_exact(s), 1.0f), 0.0f); }
@@ -78,19 +72,19 @@ Pixel lerp(const Pixel& a, const Pixel& b, float w) {
     return r;
 }
 
-Pixel single_texel(ref::Texel t) {
-    return {ref::read_channel(t.r), ref::read_channel(t.g), ref::read_channel(t.b), 1.0f};
+Pixel single_texel(Texel t) {
+    return {read_channel(t.r), read_channel(t.g), read_channel(t.b), 1.0f};
 }
 
-Pixel pair_texels(ref::Texel a, ref::Texel b, float w) {
-    const float s = ref::read_scale();
+Pixel pair_texels(Texel a, Texel b, float w) {
+    const float s = read_scale();
     return {lerp(float(a.r), float(b.r), w) * s, lerp(float(a.g), float(b.g), w) * s,
             lerp(float(a.b), float(b.b), w) * s, 1.0f};
 }
 
 Pixel zero_pixel() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
 
-ref::Lanes lanes_of(const Pixel& p) {
+Lanes lanes_of(const Pixel& p) {
     return {std::bit_cast<uint32_t>(p[0]), std::bit_cast<uint32_t>(p[1]),
             std::bit_cast<uint32_t>(p[2]), std::bit_cast<uint32_t>(p[3])};
 }
@@ -147,25 +141,25 @@ Pixel border_path(const Axis ax[3], int axes, int32_t layer, const Fetch& fetch)
 
 }  // namespace
 
-ref::Lanes read_linear(Sampler smp, Shape shape, const float coord[3], const Extent& e,
-                       const Fetch& fetch, Path* path) {
+Lanes read_linear(Sampler smp, Shape shape, const float coord[3], const Extent& e,
+                       const Fetch& fetch, LinearPath* path) {
     const int axes = shape == Shape::Image3d ? 3 : 2;
     Axis ax[3];
     for (int k = 0; k < axes; ++k) ax[k] = linear_axis(smp, coord[k], e.size[k], e.maxIndex[k]);
-    const int32_t layer = shape == Shape::Array2d ? nref::select_layer(coord[2], e.size[2]) : 0;
+    const int32_t layer = shape == Shape::Array2d ? select_layer(coord[2], e.size[2]) : 0;
     bool outside = false;
     if (smp.mode == Mode::Border) {
         for (int k = 0; k < axes; ++k) outside |= ax[k].out0 || ax[k].out1;
     }
-    if (path) *path = outside ? Path::BorderTexels : Path::Inside;
+    if (path) *path = outside ? LinearPath::BorderTexels : LinearPath::Inside;
     return lanes_of(outside ? border_path(ax, axes, layer, fetch)
                             : inside_path(smp, ax, axes, layer, fetch));
 }
 
-ref::Lanes read_1d_border(bool normalized, bool array, const float coord[3], const Extent& e,
+Lanes read_1d_border(bool normalized, bool array, const float coord[3], const Extent& e,
                           const Fetch& fetch) {
     const Axis x = linear_axis(Sampler{Mode::Border, normalized}, coord[0], e.size[0], e.maxIndex[0]);
-    const int32_t layer = array ? nref::select_layer(coord[2], e.size[2]) : 0;
+    const int32_t layer = array ? select_layer(coord[2], e.size[2]) : 0;
     if (!x.out0 && !x.out1) {
         return lanes_of(x.exact ? single_texel(fetch(x.i0, 0, layer))
                                 : pair_texels(fetch(x.i0, 0, layer), fetch(x.i1, 0, layer), x.w));
@@ -176,7 +170,7 @@ ref::Lanes read_1d_border(bool normalized, bool array, const float coord[3], con
 }
 
 bool colour_owed(Sampler smp, float s, float n) {
-    const float u = nref::normalise(s, n, smp.normalized);
+    const float u = normalise(s, n, smp.normalized);
     switch (smp.mode) {
         case Mode::None: return u >= 0.5f && u <= n - 0.5f;
         case Mode::Border: return std::isfinite(u);
@@ -184,4 +178,4 @@ bool colour_owed(Sampler smp, float s, float n) {
     }
 }
 
-}  // namespace lref
+}  // namespace ref

@@ -9,12 +9,9 @@
 #include <functional>
 
 #include "nearest_reference.h"
-#include "reference.h"
+#include "texel_reference.h"
 
-namespace lref {
-
-using nref::Mode;
-using nref::Sampler;
+namespace ref {
 
 // ---- the stage, one axis ----
 struct Axis {
@@ -34,30 +31,28 @@ Axis linear_axis(Sampler smp, float s, float n, int32_t m);
 using Pixel = std::array<float, 4>;  // r, g, b, alpha
 float lerp(float a, float b, float w);  // a + w * (b - a), each operation rounded
 Pixel lerp(const Pixel& a, const Pixel& b, float w);
-Pixel single_texel(ref::Texel t);                          // scaled, alpha 1.0
-Pixel pair_texels(ref::Texel a, ref::Texel b, float w);    // blended stored values, then scaled
+Pixel single_texel(Texel t);                          // scaled, alpha 1.0
+Pixel pair_texels(Texel a, Texel b, float w);    // blended stored values, then scaled
 Pixel zero_pixel();
-ref::Lanes lanes_of(const Pixel& p);
+Lanes lanes_of(const Pixel& p);
 
 // ---- reads ----
 // Fetches texel (x, y, z) of the image (z: slice of a 3D image or layer of an array; 0 for 2D).
-using Fetch = std::function<ref::Texel(int32_t x, int32_t y, int32_t z)>;
+using Fetch = std::function<Texel(int32_t x, int32_t y, int32_t z)>;
 
 struct Extent {
     float size[3] = {1, 1, 1};
     int32_t maxIndex[3] = {0, 0, 0};
 };
 
-enum class Shape { Image2d, Image3d, Array2d };
-
 // The path a sample takes, for tests that check it.
-enum class Path { Inside, BorderTexels };
+enum class LinearPath { Inside, BorderTexels };
 
 // coord: x, y and z (3D) or layer (arrays).
-ref::Lanes read_linear(Sampler smp, Shape shape, const float coord[3], const Extent& e,
-                       const Fetch& fetch, Path* path = nullptr);
+Lanes read_linear(Sampler smp, Shape shape, const float coord[3], const Extent& e,
+                       const Fetch& fetch, LinearPath* path = nullptr);
 // The clamp-to-border reads of 1D images (row 0) and 1D arrays (layer from coord[2]).
-ref::Lanes read_1d_border(bool normalized, bool array, const float coord[3], const Extent& e,
+Lanes read_1d_border(bool normalized, bool array, const float coord[3], const Extent& e,
                           const Fetch& fetch);
 
 // Whether the library owes the reference's colour for s on an axis (u finite for clamp to
@@ -65,6 +60,6 @@ ref::Lanes read_1d_border(bool normalized, bool array, const float coord[3], con
 // edge owe it for every input).
 bool colour_owed(Sampler smp, float s, float n);
 
-}  // namespace lref
+}  // namespace ref
 
 #endif  // U16_TESTS_LINEAR_REFERENCE_H

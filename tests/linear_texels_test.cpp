@@ -364,7 +364,7 @@ const Sampler kAll[] = {{kNone, false}, {kBorder, false}, {kEdge, false}, {kNone
 
 // ---------------------------------------------------------------------------------------------
 // The texels of the listed 3D cases, each read alone or as adjacent pairs, and nothing else.
-TEST(LinearReview, TexelsRead3d) {
+TEST(LinearTexels, TexelsRead3d) {
     const Sampler ub{kBorder, false}, ue{kEdge, false}, un{kNone, false};
     const Sampler rep{kRepeat, true}, mir{kMirror, true};
     std::vector<Case> cases;
@@ -400,7 +400,7 @@ TEST(LinearReview, TexelsRead3d) {
     for (const Case& k : cases) check_case(k);
 }
 
-TEST(LinearReview, TexelsReadArrays) {
+TEST(LinearTexels, TexelsReadArrays) {
     const Sampler ub{kBorder, false}, ue{kEdge, false}, un{kNone, false};
     const Sampler rep{kRepeat, true}, mir{kMirror, true};
     std::vector<Case> cases = {
@@ -438,7 +438,7 @@ TEST(LinearReview, TexelsReadArrays) {
     for (const Case& k : cases) check_case(k);
 }
 
-TEST(LinearReview, TexelsRead1d) {
+TEST(LinearTexels, TexelsRead1d) {
     std::vector<Case> cases;
     const float xs[] = {3.5f, 3.75f, 0.25f, -0.25f, 7.75f, 8.25f, -0.5f, 8.5f, -3.7f, kNaN, kInf, -kInf};
     for (bool norm : {false, true}) {
@@ -465,7 +465,7 @@ struct Pinned {
 
 float sc(uint16_t v) { return float(v) * scale(); }
 
-TEST(LinearReview, PinnedResults) {
+TEST(LinearTexels, PinnedResults) {
     const Sampler ub{kBorder, false}, rep{kRepeat, true}, nb{kBorder, true};
     const Tex A{1000, 2000, 3000}, B{65535, 1, 40000}, C{257, 258, 12345}, D{7, 60000, 32768};
     const float a[3] = {sc(1000), sc(2000), sc(3000)};

@@ -20,14 +20,14 @@
 
 #include "harness.h"
 #include "nearest_reference.h"
-#include "reference.h"
+#include "texel_reference.h"
 
 namespace {
 
 using namespace u16test;
-using nref::Mode;
-using nref::Sampler;
-using Dim = nref::Shape;
+using ref::Mode;
+using ref::Sampler;
+using Dim = ref::Shape;
 using ref::Lanes;
 namespace api = unorm16_rgbx;
 
@@ -163,7 +163,7 @@ bool check_read(const Copy& c, const Family& f, Sampler s, Image& img, const flo
     const ImageDescriptor* d = img.descriptor(junkProfile);
     float coord[4];
     fill_lanes(f, used, k, coord);
-    const auto idx = nref::nearest_texel(s, ref_shape(f), used, d->size);
+    const auto idx = ref::nearest_texel(s, ref_shape(f), used, d->size);
     const auto want = expected_pixel(img, f.res, idx);
     if (!want) {
         ADD_FAILURE() << "reference index outside the image: " << describe(c, f, s, img, coord);
@@ -338,7 +338,7 @@ TEST(NearestReference, MatchesAxisTables) {
             if (s.normalized != r.normalized) continue;
             const int32_t want = row_expect(r, s.mode);
             if (want == kNA || want == kLimit) continue;
-            const int32_t got = nref::nearest_axis(s, r.s, r.n);
+            const int32_t got = ref::nearest_axis(s, r.s, r.n);
             if (want == kOut)
                 EXPECT_LT(got, 0) << "sampler " << s.index() << " s=" << r.s << " n=" << r.n;
             else
@@ -422,7 +422,7 @@ TEST_P(NearestReads, AroundZeroAndFarEdge) {
                         float used[3] = {0.25f, 0.25f, 0.25f};
                         if (f.shape == Dim::Array2d) used[2] = 1.0f;
                         used[axis] = v;
-                        if (!nref::within_limits(s, v, fn)) continue;
+                        if (!ref::within_limits(s, v, fn)) continue;
                         check_read(c, f, s, *img, used, k, static_cast<int>(k % kJunkProfiles)); ++k;
                     }
                 }
@@ -443,8 +443,8 @@ TEST_P(NearestReads, UnusedLanesDoNotMatter) {
                                        f.oneD ? 0.0f : static_cast<float>(rng.range(-4, 24)) / 4.0f,
                                        static_cast<float>(rng.range(-2, 14)) / 4.0f, 0.0f};
                 float base[4] = {used[0], used[1], f.shape == Dim::Image2d ? 0.0f : used[2], 0.0f};
-                if (!nref::within_limits(s, used[0], 5.0f) || !nref::within_limits(s, used[1], 4.0f) ||
-                    !nref::within_limits(s, used[2], 3.0f))
+                if (!ref::within_limits(s, used[0], 5.0f) || !ref::within_limits(s, used[1], 4.0f) ||
+                    !ref::within_limits(s, used[2], 3.0f))
                     continue;
                 const Lanes ref0 = call_float_coords(c, f, s, img->descriptor(3), base);
                 for (unsigned j = 0; j < 9; ++j) {
@@ -476,7 +476,7 @@ const LayerRow kLayerRows[] = {
 };
 
 TEST(NearestReference, MatchesLayerTable) {
-    for (const LayerRow& r : kLayerRows) EXPECT_EQ(nref::select_layer(r.z, 4.0f), r.layer) << r.z;
+    for (const LayerRow& r : kLayerRows) EXPECT_EQ(ref::select_layer(r.z, 4.0f), r.layer) << r.z;
 }
 
 TEST_P(NearestReads, LayerSelection) {
@@ -530,7 +530,7 @@ TEST_P(NearestReads, OneDimensionalThroughLentBlocks) {
                                                   : std::vector<float>{0.0f, 0.3f, 0.5f, 3.25f, 6.5f, 6.99f};
                 for (float x : xs) {
                     const float used[3] = {x, y, 2.0f};
-                    const auto idx = nref::nearest_texel(s, f.shape, used, img->descriptor()->size);
+                    const auto idx = ref::nearest_texel(s, f.shape, used, img->descriptor()->size);
                     ASSERT_TRUE(idx);
                     EXPECT_EQ(idx->y, 0);
                     check_read(c, f, s, *img, used, k++);
@@ -609,7 +609,7 @@ TEST_P(NearestReads, RandomAgainstReference) {
                     if (f.oneD) used[1] = static_cast<float>(rng.range(0, 1000)) / 1001.0f;
                     if (f.shape == Dim::Array2d && rng.chance(50))
                         used[2] = static_cast<float>(rng.range(-4, 4 * img->shape().depth + 4)) / 4.0f;
-                    for (int a = 0; a < stage_axes(f); ++a) ok &= nref::within_limits(s, used[a], size[a]);
+                    for (int a = 0; a < stage_axes(f); ++a) ok &= ref::within_limits(s, used[a], size[a]);
                     if (!ok) continue;
                     const bool good = check_read(c, f, s, *img, used, k, static_cast<int>(k % kJunkProfiles));
                     ++k;
@@ -638,7 +638,7 @@ TEST(NearestReadsAcrossCopies, AgreeOnFiniteInputs) {
                 }
                 if (f.oneD) used[1] = 0.0f;
                 bool ok = true;
-                for (int a = 0; a < stage_axes(f); ++a) ok &= nref::within_limits(s, used[a], d->size[a]);
+                for (int a = 0; a < stage_axes(f); ++a) ok &= ref::within_limits(s, used[a], d->size[a]);
                 if (!ok) continue;
                 float coord[4];
                 fill_lanes(f, used, static_cast<unsigned>(t), coord);
@@ -708,9 +708,9 @@ TEST_P(NearestReads, GuardPagesWithHostileCoordinates) {
                     for (const auto& u : coords) {
                         bool exact = true, callable = true;
                         for (int a = 0; a < stage_axes(f); ++a) {
-                            exact &= nref::within_limits(s, u[a], d->size[a]);
+                            exact &= ref::within_limits(s, u[a], d->size[a]);
                             // Address mode none with u <= -1 is the caller's limit: not called.
-                            if (s.mode == Mode::None && !nref::within_limits(s, u[a], d->size[a])) callable = false;
+                            if (s.mode == Mode::None && !ref::within_limits(s, u[a], d->size[a])) callable = false;
                         }
                         (void)exact;
                         if (callable) todo.push_back(u);
@@ -731,11 +731,11 @@ TEST_P(NearestReads, GuardPagesWithHostileCoordinates) {
                     for (std::size_t i = 0; i < todo.size() && failures < 5; ++i) {
                         const float* u = todo[i].data();
                         bool exact = true;
-                        for (int a = 0; a < stage_axes(f); ++a) exact &= nref::within_limits(s, u[a], d->size[a]);
+                        for (int a = 0; a < stage_axes(f); ++a) exact &= ref::within_limits(s, u[a], d->size[a]);
                         float coord[4];
                         fill_lanes(f, u, static_cast<unsigned>(i), coord);
                         if (exact) {
-                            const auto want = expected_pixel(*img, f.res, nref::nearest_texel(s, f.shape, u, d->size));
+                            const auto want = expected_pixel(*img, f.res, ref::nearest_texel(s, f.shape, u, d->size));
                             if (!want || *want != results[i]) {
                                 ++failures;
                                 ADD_FAILURE() << describe(c, f, s, *img, coord) << "\n  want "
@@ -975,7 +975,7 @@ TEST_P(NearestReads, ArrayIntegerCoordinateTable) {
                     const Lanes want = r.wx < 0 ? ref::border_result()
                                                 : pixel_of(f.res, texel_at(img, ref::Index3{r.wx, r.wy, r.wz}));
                     // The reference agrees with the table.
-                    const auto idx = nref::array_int_texel(static_cast<ref::IntMode>(m), coord, d->maxIndex);
+                    const auto idx = ref::array_int_texel(static_cast<ref::Mode>(m), coord, d->maxIndex);
                     EXPECT_EQ(expected_pixel(img, f.res, idx), std::optional<Lanes>(want));
                     EXPECT_EQ(call_int_coords(c, f, m, d, coord), want) << describe_int(c, f, m, img, coord);
                 }
@@ -1028,7 +1028,7 @@ TEST_P(NearestReads, ArrayIntegerCoordinateRandom) {
                 ASSERT_TRUE(o.clean()) << c.isa << " " << f.name << " mode " << m << ": " << o.describe();
                 int failures = 0;
                 for (std::size_t i = 0; i < coords.size() && failures < 5; ++i) {
-                    const auto want = expected_pixel(img, f.res, nref::array_int_texel(static_cast<ref::IntMode>(m), coords[i].data(), d->maxIndex));
+                    const auto want = expected_pixel(img, f.res, ref::array_int_texel(static_cast<ref::Mode>(m), coords[i].data(), d->maxIndex));
                     if (!want || *want != results[i]) {
                         ++failures;
                         ADD_FAILURE() << describe_int(c, f, m, img, coords[i].data()) << "\n  want "

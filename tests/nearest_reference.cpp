@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace nref {
+namespace ref {
 
 float min_first(float a, float b) { return a < b ? a : b; }
 float max_first(float a, float b) { return a > b ? a : b; }
@@ -91,7 +91,7 @@ std::optional<ref::Index3> nearest_texel(Sampler smp, Shape shape, const float c
     return i;
 }
 
-std::optional<ref::Index3> array_int_texel(ref::IntMode mode, const int32_t coord[3],
+std::optional<ref::Index3> array_int_texel(Mode mode, const int32_t coord[3],
                                            const int32_t maxIndex[3]) {
     const int32_t layer = select_layer_int(coord[2], maxIndex[2]);
     const int32_t xy[3] = {coord[0], coord[1], 0};
@@ -101,4 +101,4 @@ std::optional<ref::Index3> array_int_texel(ref::IntMode mode, const int32_t coor
     return i;
 }
 
-}  // namespace nref
+}  // namespace ref

@@ -1,23 +1,15 @@
 // Scalar reference of the nearest coordinate stage and of the layer selection of array reads:
 // plain C++, no intrinsics, one function per concept. The library's copies are compared with it
-// bit for bit; it works on indices, and the caller turns an index into a pixel with ref::.
+// bit for bit; it works on indices, which the caller turns into pixels.
 #ifndef U16_TESTS_NEAREST_REFERENCE_H
 #define U16_TESTS_NEAREST_REFERENCE_H
 
 #include <cstdint>
 #include <optional>
 
-#include "reference.h"
+#include "texel_reference.h"
 
-namespace nref {
-
-enum class Mode { None = 0, Border = 1, Edge = 2, Repeat = 3, Mirror = 4 };
-
-struct Sampler {
-    Mode mode;
-    bool normalized;
-    unsigned index() const { return static_cast<unsigned>(mode) | (normalized ? 8u : 0u); }
-};
+namespace ref {
 
 // ---- primitives ----
 // minps/maxps: the second operand wins unless the first is strictly smaller / larger, so a NaN
@@ -48,12 +40,12 @@ int32_t select_layer_int(int32_t z, int32_t lastLayer);   // integer coordinates
 
 // ---- whole reads: the texel read, or nullopt for the border colour ----
 enum class Shape { Image2d, Image3d, Array2d };
-std::optional<ref::Index3> nearest_texel(Sampler smp, Shape shape, const float coord[3],
+std::optional<Index3> nearest_texel(Sampler smp, Shape shape, const float coord[3],
                                          const float size[3]);
 // Integer-coordinate reads of 2D arrays.
-std::optional<ref::Index3> array_int_texel(ref::IntMode mode, const int32_t coord[3],
+std::optional<Index3> array_int_texel(Mode mode, const int32_t coord[3],
                                            const int32_t maxIndex[3]);
 
-}  // namespace nref
+}  // namespace ref
 
 #endif  // U16_TESTS_NEAREST_REFERENCE_H

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "reference.h"
+#include "slots_reference.h"
 
 namespace u16test {
 

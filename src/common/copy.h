@@ -1,4 +1,4 @@
-// Which instruction-set copy this translation unit builds, and how routines get their names.
+// Which instruction-set copy this translation unit builds, and the inline policy of every routine.
 //
 // Every routine family is compiled once per copy; the build defines exactly one U16_COPY_<ISA>.
 // All per-copy code lives in the namespace U16_NS so that no inline helper built with one copy's
@@ -22,46 +22,22 @@
 
 #define U16_CAT_(a, b) a##b
 #define U16_CAT(a, b) U16_CAT_(a, b)
+#define U16_STR_(...) #__VA_ARGS__
+#define U16_STR(...) U16_STR_(__VA_ARGS__)
 
 // U16_WHEN(flag, tokens): the tokens where flag expands to 1, nothing where it expands to 0.
 #define U16_WHEN_0(...)
 #define U16_WHEN_1(...) __VA_ARGS__
 #define U16_WHEN(flag, ...) U16_CAT(U16_WHEN_, flag)(__VA_ARGS__)
 
-// Symbol of a routine: "__" stem "_unorm16_rgbx_" ISA, e.g. stem "read_2d_fi_clamp_transposed".
-#define U16_SYM(stem) "__" stem "_unorm16_rgbx_" U16_ISA
-
-// Declares and opens the definition of a routine with its exported-by-name (but library-local)
-// symbol. Hidden visibility makes the linker keep the name as a local symbol of the library.
-//   U16_ROUTINE(__m128, read_2d_fi_clamp, "read_2d_fi_clamp_transposed",
-//               (const ImageDescriptor* d, __m128i c)) { ... }
-#define U16_ROUTINE(ret, id, stem, params)                                        \
-    __attribute__((visibility("hidden"))) ret id params asm(U16_SYM(stem));       \
-    ret id params
-
-// The legal sampler settings of a block, as X(words, samplerIndex, extra...).
-#define U16_NEAREST_SAMPLERS(X, ...)                           \
-    X(unnormalized_nearest_clamp_none, 0, __VA_ARGS__)         \
-    X(unnormalized_nearest_clamp, 1, __VA_ARGS__)              \
-    X(unnormalized_nearest_clamp_edge, 2, __VA_ARGS__)         \
-    X(normalized_nearest_clamp_none, 8, __VA_ARGS__)           \
-    X(normalized_nearest_clamp, 9, __VA_ARGS__)                \
-    X(normalized_nearest_clamp_edge, 10, __VA_ARGS__)          \
-    X(normalized_nearest_clamp_repeat, 11, __VA_ARGS__)        \
-    X(normalized_nearest_clamp_mirrored_repeat, 12, __VA_ARGS__)
-
-#define U16_LINEAR_SAMPLERS(X, ...)                            \
-    X(unnormalized_linear_clamp_none, 16, __VA_ARGS__)         \
-    X(unnormalized_linear_clamp, 17, __VA_ARGS__)              \
-    X(unnormalized_linear_clamp_edge, 18, __VA_ARGS__)         \
-    X(normalized_linear_clamp_none, 24, __VA_ARGS__)           \
-    X(normalized_linear_clamp, 25, __VA_ARGS__)                \
-    X(normalized_linear_clamp_edge, 26, __VA_ARGS__)           \
-    X(normalized_linear_clamp_repeat, 27, __VA_ARGS__)         \
-    X(normalized_linear_clamp_mirrored_repeat, 28, __VA_ARGS__)
-
-// Integer-coordinate blocks name only the address mode.
-#define U16_INT_COORD_MODES(X, ...) \
-    X(clamp_none, 0, __VA_ARGS__)   \
-    X(clamp, 1, __VA_ARGS__)        \
-    X(clamp_edge, 2, __VA_ARGS__)
+// Every helper below the entries is forced inline: a routine is one straight body that calls
+// nothing and keeps its values in registers. U16_INLINE marks functions, U16_ALWAYS_INLINE
+// lambdas. Under AddressSanitizer helpers stay ordinary inline functions: the register-pinning
+// entries are not instrumented, and an instrumented helper inlined into them would write into a
+// frame whose shadow nobody cleared; those entries then call the instrumented core instead.
+#if defined(__SANITIZE_ADDRESS__)
+#define U16_ALWAYS_INLINE
+#else
+#define U16_ALWAYS_INLINE __attribute__((always_inline))
+#endif
+#define U16_INLINE U16_ALWAYS_INLINE inline

@@ -34,17 +34,40 @@ using PixelVec = std::conditional_t<R == Result::Float, __m128, __m128i>;
 namespace rc = unorm16_rgbx::read_constants;
 namespace wc = unorm16_rgbx::write_constants;
 
+// Bytes of one stored texel (r, g, b, 16 bits each).
+inline constexpr int64_t kBytesPerTexel = static_cast<int64_t>(unorm16_rgbx::kBytesPerTexel);
+
 }  // namespace u16
 
 namespace u16::U16_NS {
 
+// ---- descriptor accessors ----
 // Byte address arithmetic stays in integers; only the address actually touched becomes a pointer.
-inline uintptr_t data_of(const ImageDescriptor* d) { return reinterpret_cast<uintptr_t>(d->data); }
+U16_INLINE uintptr_t data_of(const ImageDescriptor* d) { return reinterpret_cast<uintptr_t>(d->data); }
 
-inline const unsigned char* read_anchor(const ImageDescriptor* d) {
+// Extents as floats and largest indices (extent - 1) as integers, lanes x, y, z and one unused.
+U16_INLINE __m128 size_of(const ImageDescriptor* d) { return _mm_load_ps(d->size); }
+U16_INLINE __m128i max_index_of(const ImageDescriptor* d) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(d->maxIndex));
+}
+
+// Texel (x, y) of the plane at `base`: base + y * pitch + 6 * x, the indices widened with their
+// sign, 64-bit products. Every texel address of every family is formed here.
+U16_INLINE uintptr_t texel_address(uintptr_t base, int64_t pitch, int32_t x, int32_t y) {
+    return base + static_cast<uintptr_t>(int64_t{y} * pitch + int64_t{x} * kBytesPerTexel);
+}
+U16_INLINE uintptr_t texel_address(const ImageDescriptor* d, int32_t x, int32_t y) {
+    return texel_address(data_of(d), d->rowPitch, x, y);
+}
+// 3D images and arrays: plus z * slice pitch.
+U16_INLINE uintptr_t texel_address(const ImageDescriptor* d, int32_t x, int32_t y, int32_t z) {
+    return texel_address(d, x, y) + static_cast<uintptr_t>(int64_t{z} * d->slicePitch);
+}
+
+U16_INLINE const unsigned char* read_anchor(const ImageDescriptor* d) {
     return static_cast<const unsigned char*>(d->readConstants);
 }
-inline const unsigned char* write_anchor(const ImageDescriptor* d) {
+U16_INLINE const unsigned char* write_anchor(const ImageDescriptor* d) {
     return static_cast<const unsigned char*>(d->writeConstants);
 }
 

@@ -2,7 +2,8 @@
 //
 // The SSE3 copy (SSE2 instructions only) has no rounding instruction, no signed 32-bit min/max,
 // no unsigned-saturating 32->16 pack and no lane blend; it builds each from SSE2 operations with
-// the same results. Everything outside this file is written once for all copies.
+// the same results. 256-bit values travel in ymm registers in the AVX10 copy and in memory, as
+// two __m128, in the others. Everything outside this file is written once for all copies.
 #pragma once
 
 #include <immintrin.h>
@@ -14,12 +15,6 @@
 #include "common/records.h"
 
 namespace u16::U16_NS {
-
-#if defined(U16_COPY_SSE3)
-inline constexpr bool kBaseline = true;
-#else
-inline constexpr bool kBaseline = false;
-#endif
 
 // ---- constant-block slots (aligned 16-byte loads: the anchors are 16-byte aligned) ----
 inline __m128 slot_ps(const unsigned char* anchor, std::ptrdiff_t offset) {
@@ -160,5 +155,83 @@ template <int Lane>
 inline int32_t lane_i32(__m128i v) {
     return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(Lane, Lane, Lane, Lane)));
 }
+template <int Lane>
+U16_INLINE __m128i broadcast(__m128i v) {
+    return _mm_shuffle_epi32(v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
+}
+template <int Lane>
+U16_INLINE __m128 broadcast(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
+}
+// Every lane of a comparison mask set.
+U16_INLINE bool all4(__m128i mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)) == 0xF; }
+
+// ---- 256-bit values ----
+// Arg256 is how a 256-bit argument travels: a ymm register in the AVX10 copy, a 32-byte struct of
+// two __m128 (lanes 0-3 first, passed in memory) in the others, so every caller places it alike.
+#if defined(U16_COPY_AVX10)
+using Arg256 = __m256;
+U16_INLINE __m128 low_half(__m256 v) { return _mm256_castps256_ps128(v); }
+U16_INLINE __m128 high_half(__m256 v) { return _mm256_extractf128_ps(v, 1); }
+U16_INLINE __m256 join(__m128 lo, __m128 hi) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+}
+#else
+using Arg256 = unorm16_rgbx::Vec256;
+U16_INLINE __m128 low_half(const Arg256& v) { return v.lo; }
+U16_INLINE __m128 high_half(const Arg256& v) { return v.hi; }
+#endif
+
+// Eight floats to 32-byte aligned memory: one 32-byte store in the AVX10 copy, two 16-byte
+// stores (low half first) in the others.
+U16_INLINE void store8_ps(float* out, __m128 lo, __m128 hi) {
+#if defined(U16_COPY_AVX10)
+    _mm256_store_ps(out, join(lo, hi));
+#else
+    _mm_store_ps(out, lo);
+    _mm_store_ps(out + 4, hi);
+#endif
+}
+
+// A routine that returns no vector clears the upper halves of the vector registers in the AVX10
+// copy, for a caller that goes on with SSE code.
+U16_INLINE void leave_vector_code() {
+#if defined(U16_COPY_AVX10)
+    _mm256_zeroupper();
+#endif
+}
+
+// Return of sixteen floats in registers (ymm0, ymm1 in the AVX10 copy, xmm0..xmm3 in the others),
+// which no C++ return type gives. Ret4 is the type of the routine's nominal first register. The
+// values are pinned with local register variables and an empty asm volatile right before the
+// return: nothing runs after the asm but the epilogue, which touches no vector register, and the
+// AVX10 routine returns its first register as an __m256, so the compiler inserts no vzeroupper
+// that would clear the upper halves. This costs nothing over a plain return; an assembly stub
+// would need a round trip of the result through memory. The AVX10 values are joined before the
+// registers are bound: a call between binding and the asm (an out-of-line helper in an
+// unoptimised or instrumented build) could clobber them.
+#if defined(U16_COPY_AVX10)
+using Ret4 = __m256;
+#define U16_RETURN_IN_REGISTERS(v0, v1, v2, v3)                                  \
+    do {                                                                         \
+        const __m256 u16_a = ::u16::U16_NS::join((v0), (v1));                    \
+        const __m256 u16_b = ::u16::U16_NS::join((v2), (v3));                    \
+        register __m256 u16_r0 asm("xmm0") = u16_a;                              \
+        register __m256 u16_r1 asm("xmm1") = u16_b;                              \
+        asm volatile("" : "+x"(u16_r0) : "x"(u16_r1));                           \
+        return u16_r0;                                                           \
+    } while (0)
+#else
+using Ret4 = __m128;
+#define U16_RETURN_IN_REGISTERS(v0, v1, v2, v3)                                  \
+    do {                                                                         \
+        register __m128 u16_r0 asm("xmm0") = (v0);                               \
+        register __m128 u16_r1 asm("xmm1") = (v1);                               \
+        register __m128 u16_r2 asm("xmm2") = (v2);                               \
+        register __m128 u16_r3 asm("xmm3") = (v3);                               \
+        asm volatile("" : "+x"(u16_r0) : "x"(u16_r1), "x"(u16_r2), "x"(u16_r3)); \
+        return u16_r0;                                                           \
+    } while (0)
+#endif
 
 }  // namespace u16::U16_NS

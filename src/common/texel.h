@@ -1,4 +1,4 @@
-// Stored texels: address, load, read conversion, write conversion, store.
+// Stored texels: load, read conversion, write conversion, store (addresses: records.h).
 //
 // A texel is six bytes at 2-byte alignment at best. Every access is one 4-byte access (r, g) and
 // one 2-byte access (b) at +4, so a call touches exactly the bytes of the texels it uses.
@@ -13,14 +13,6 @@
 #include "common/simd.h"
 
 namespace u16::U16_NS {
-
-// data + z * slicePitch + y * rowPitch + 6 * x, indices widened with their sign, 64-bit products.
-inline uintptr_t texel_address(const ImageDescriptor* d, int32_t x, int32_t y) {
-    return data_of(d) + static_cast<uintptr_t>(int64_t{y} * d->rowPitch + int64_t{x} * 6);
-}
-inline uintptr_t texel_address(const ImageDescriptor* d, int32_t x, int32_t y, int32_t z) {
-    return texel_address(d, x, y) + static_cast<uintptr_t>(int64_t{z} * d->slicePitch);
-}
 
 // One texel as 16-bit words (r, g, b, 0, ...) in the low half: a 4-byte and a 2-byte load.
 inline __m128i load_texel_words(uintptr_t address) {

@@ -2,6 +2,8 @@
 // the rule's table of rows; both table kinds of every copy are built from it at compile time.
 #pragma once
 
+#include <unorm16_rgbx/unorm16_rgbx.h>
+
 #include <cstdint>
 
 namespace u16::dispatch {
@@ -45,15 +47,17 @@ constexpr Range kAny{};
 constexpr Range only(uint8_t v) { return {v, v}; }
 constexpr Range from(uint8_t v) { return {v, 255}; }
 
-// Blocks whose setting 20 (mirrored repeat, unnormalised, linear) names the address-mode reason
-// rather than the filter reason.
-enum Quirk : uint8_t { kNoQuirk = 0, kMirrorNamedAtTwenty = 1 };
+// Two integer-result blocks name the address-mode reason rather than the filter reason for one
+// setting: mirrored repeat with unnormalised coordinates and the linear filter.
+constexpr unsigned kMirrorNamedSetting =
+    unorm16_rgbx::sampler_index(unorm16_rgbx::kAddressMirroredRepeat, false, true);
+enum Quirk : uint8_t { kNoQuirk = 0, kMirrorNamed = 1 };
 
 struct Row {
     unsigned kinds;
     Range mip, filter, address, normalized;
     Trap trap;
-    uint8_t skippedBy;  // a block quirk that skips this row at s == 20
+    uint8_t skippedBy;  // a block quirk that skips this row at kMirrorNamedSetting
 };
 
 // The first row that matches decides; no match means the block's routine for the setting.
@@ -68,7 +72,7 @@ constexpr Row kRows[] = {
     {bit(Kind::IntCoord), kAny, kAny, only(4), kAny, Trap::integer_coords_may_not_use_clamp_mirrored_repeat, kNoQuirk},
     {bit(Kind::IntCoord), kAny, kAny, kAny, only(1), Trap::integer_coords_may_not_use_normalized_coords, kNoQuirk},
     {bit(Kind::IntCoord), kAny, only(1), kAny, kAny, Trap::integer_coords_must_use_nearest_filter_mode, kNoQuirk},
-    {bit(Kind::NearestOnly), kAny, only(1), kAny, kAny, Trap::read_imagei_and_read_imageu_must_use_nearest_filter_mode, kMirrorNamedAtTwenty},
+    {bit(Kind::NearestOnly), kAny, only(1), kAny, kAny, Trap::read_imagei_and_read_imageu_must_use_nearest_filter_mode, kMirrorNamed},
     {kFloatCoordKinds, kAny, kAny, only(3), only(0), Trap::clamp_repeat_must_use_normalized_coords, kNoQuirk},
     {kFloatCoordKinds, kAny, kAny, only(4), only(0), Trap::clamp_mirrored_repeat_must_use_normalized_coords, kNoQuirk},
 };
@@ -83,7 +87,7 @@ constexpr Entry decide(Kind kind, uint8_t quirks, unsigned s) {
     const unsigned address = s & 7u, normalized = (s >> 3) & 1u, filter = (s >> 4) & 3u, mip = s >> 6;
     for (const Row& row : kRows) {
         if (!(row.kinds & bit(kind))) continue;
-        if (row.skippedBy != kNoQuirk && (quirks & row.skippedBy) && s == 20) continue;
+        if (row.skippedBy != kNoQuirk && (quirks & row.skippedBy) && s == kMirrorNamedSetting) continue;
         if (row.mip.has(mip) && row.filter.has(filter) && row.address.has(address) &&
             row.normalized.has(normalized)) {
             return {true, row.trap};

@@ -1,5 +1,5 @@
 // Machinery shared by the two table units of a copy. Before including it a unit defines
-// U16_UNIT (the symbol word of its routines, "" or "_transposed") and U16_TRAP_IN_UNIT(plain),
+// U16_UNIT (the name word of its routines: nothing, or _transposed) and U16_TRAP_IN_UNIT(plain),
 // which says whether a trap reason exists in the unit.
 //
 // The unit sees each routine only as an opaque symbol: the table stores addresses, and the
@@ -8,13 +8,17 @@
 
 #include <cstddef>
 
+#include <unorm16_rgbx/unorm16_rgbx.h>
+
 #include "common/copy.h"
 #include "dispatch/built.h"
 #include "dispatch/slot_rule.h"
+#include "entry/names.h"
 
 namespace u16::U16_NS::tables {
 
 using Fn = void (*)();
+using unorm16_rgbx::kBlockSlots;
 using dispatch::Entry;
 using dispatch::Kind;
 using dispatch::Trap;
@@ -44,54 +48,60 @@ constexpr Fn trap_fn(Trap t) {
 }
 
 // ---- opaque routine declarations and per-block lookup by SamplerIndex ----
+// The routine of setting s of block `stem` in this unit, spelled as its definition spells it.
+#define U16_ROUTINE_NAME(words, stem) U16_NAME(stem, words, U16_UNIT)
 #define U16_DECL(words, s, stem, flag) \
-    U16_WHEN(flag, __attribute__((visibility("hidden"))) void stem##_##words() asm(U16_SYM(#stem "_" #words U16_UNIT));)
-#define U16_CASE(words, s, stem, flag) U16_WHEN(flag, case s: return &stem##_##words;)
+    U16_WHEN(flag, __attribute__((visibility("hidden"))) void U16_ROUTINE_NAME(words, stem)() \
+                       asm(U16_SYMBOL(U16_ROUTINE_NAME(words, stem)));)
+#define U16_CASE(words, s, stem, flag) U16_WHEN(flag, case s: return &U16_ROUTINE_NAME(words, stem);)
+
+// block_<stem>(s): the routine of setting s, or `fallback(s)` for a setting the block leaves to
+// another (the placeholder, or the block a 1D image borrows from).
+#define U16_BLOCK_LOOKUP(stem, fallback, ...)                                     \
+    constexpr Fn block_##stem(unsigned s) {                                       \
+        switch (s) {                                                              \
+            __VA_ARGS__                                                           \
+            default: return fallback(s);                                          \
+        }                                                                         \
+    }
+constexpr Fn placeholder(unsigned) { return &not_built; }
 
 #define U16_FULL_BLOCK(stem, nearest_flag, linear_flag)                           \
     U16_NEAREST_SAMPLERS(U16_DECL, stem, nearest_flag)                            \
     U16_LINEAR_SAMPLERS(U16_DECL, stem, linear_flag)                              \
-    constexpr Fn block_##stem(unsigned s) {                                       \
-        switch (s) {                                                              \
-            U16_NEAREST_SAMPLERS(U16_CASE, stem, nearest_flag)                    \
-            U16_LINEAR_SAMPLERS(U16_CASE, stem, linear_flag)                      \
-            default: return &not_built;                                           \
-        }                                                                         \
-    }
+    U16_BLOCK_LOOKUP(stem, placeholder,                                           \
+                     U16_NEAREST_SAMPLERS(U16_CASE, stem, nearest_flag)           \
+                     U16_LINEAR_SAMPLERS(U16_CASE, stem, linear_flag))
 
 #define U16_NEAREST_BLOCK(stem, flag)                                             \
     U16_NEAREST_SAMPLERS(U16_DECL, stem, flag)                                    \
-    constexpr Fn block_##stem(unsigned s) {                                       \
-        switch (s) {                                                              \
-            U16_NEAREST_SAMPLERS(U16_CASE, stem, flag)                            \
-            default: return &not_built;                                           \
-        }                                                                         \
-    }
+    U16_BLOCK_LOOKUP(stem, placeholder, U16_NEAREST_SAMPLERS(U16_CASE, stem, flag))
 
 #define U16_INT_BLOCK(stem, flag)                                                 \
     U16_INT_COORD_MODES(U16_DECL, stem, flag)                                     \
-    constexpr Fn block_##stem(unsigned s) {                                       \
-        switch (s) {                                                              \
-            U16_INT_COORD_MODES(U16_CASE, stem, flag)                             \
-            default: return &not_built;                                           \
-        }                                                                         \
-    }
+    U16_BLOCK_LOOKUP(stem, placeholder, U16_INT_COORD_MODES(U16_CASE, stem, flag))
+
+// A 1D block: its own routines for the 1D clamp-to-border settings, the borrowed block's others.
+#define U16_1D_BLOCK(stem, borrowed, flag)                                        \
+    U16_1D_BORDER_SAMPLERS(U16_DECL, stem, flag)                                  \
+    U16_BLOCK_LOOKUP(stem, block_##borrowed, U16_1D_BORDER_SAMPLERS(U16_CASE, stem, flag))
 
 // A single slot's routine, or the placeholder while its family is not built.
-#define U16_SINGLE(stem, flag)                                                                 \
-    U16_WHEN(flag, __attribute__((visibility("hidden"))) void stem() asm(U16_SYM(#stem U16_UNIT));) \
-    constexpr Fn single_##stem() { return U16_CAT(U16_SINGLE_PICK_, flag)(stem); }
-#define U16_SINGLE_PICK_1(stem) &stem
-#define U16_SINGLE_PICK_0(stem) &not_built
+#define U16_SINGLE(name, flag)                                                                 \
+    U16_WHEN(flag, __attribute__((visibility("hidden"))) void U16_CAT(name, U16_UNIT)()         \
+                       asm(U16_SYMBOL(U16_CAT(name, U16_UNIT)));)                               \
+    constexpr Fn single_##name() { return U16_CAT(U16_SINGLE_PICK_, flag)(U16_CAT(name, U16_UNIT)); }
+#define U16_SINGLE_PICK_1(routine) &routine
+#define U16_SINGLE_PICK_0(routine) &not_built
 
 struct Block {
-    unsigned first;
+    std::size_t first;
     Kind kind;
     uint8_t quirks;
     Fn (*routine)(unsigned s);
 };
 struct Single {
-    unsigned slot;
+    std::size_t slot;
     Fn routine;
 };
 
@@ -100,25 +110,30 @@ struct Table {
     Fn slots[N];
 };
 
+// Neither is a constant expression: calling one while building a table fails the build.
 void slot_left_empty();
+void slot_filled_twice();
+
+template <std::size_t N>
+constexpr void fill(Table<N>& t, bool (&filled)[N], std::size_t slot, Fn routine) {
+    if (slot >= N || filled[slot]) slot_filled_twice();  // overlapping or out-of-range layout
+    t.slots[slot] = routine;
+    filled[slot] = true;
+}
 
 template <std::size_t N, std::size_t NB, std::size_t NS>
 constexpr Table<N> build(const Block (&blocks)[NB], const Single (&singles)[NS]) {
     Table<N> t{};
     bool filled[N]{};
     for (const Block& b : blocks) {
-        for (unsigned s = 0; s < 256; ++s) {
+        for (unsigned s = 0; s < kBlockSlots; ++s) {
             const Entry e = dispatch::decide(b.kind, b.quirks, s);
-            t.slots[b.first + s] = e.isTrap ? trap_fn(e.trap) : b.routine(s);
-            filled[b.first + s] = true;
+            fill(t, filled, b.first + s, e.isTrap ? trap_fn(e.trap) : b.routine(s));
         }
     }
-    for (const Single& s : singles) {
-        t.slots[s.slot] = s.routine;
-        filled[s.slot] = true;
-    }
+    for (const Single& s : singles) fill(t, filled, s.slot, s.routine);
     for (bool f : filled) {
-        if (!f) slot_left_empty();  // not a constant expression: a gap in the layout fails the build
+        if (!f) slot_left_empty();  // a gap in the layout
     }
     return t;
 }

@@ -1,10 +1,12 @@
 // The transposed table of one copy: channel-plane multi-lane access and every one-work-item
-// access, 6155 slots.
-#define U16_UNIT "_transposed"
+// access.
+#define U16_UNIT _transposed
 #define U16_TRAP_IN_UNIT(plain) 1
 #include "dispatch/table_builder.h"
 
 namespace u16::U16_NS::tables {
+
+namespace slot = unorm16_rgbx::transposed_slots;
 
 U16_FULL_BLOCK(read_2d_ff, U16_BUILT_NEAREST, U16_BUILT_LINEAR)
 U16_FULL_BLOCK(read_3d_ff, U16_BUILT_NEAREST, U16_BUILT_LINEAR)
@@ -30,25 +32,9 @@ U16_INT_BLOCK(read_3d_ui, 1)
 U16_INT_BLOCK(read_2d_arr_ui, U16_BUILT_NEAREST)
 
 // 1D images and 1D arrays borrow the 2D and 2D-array routines, except for linear clamp to
-// border (settings 17 and 25), which have routines of their own.
-U16_DECL(unnormalized_linear_clamp, 17, read_1d_ff, U16_BUILT_LINEAR)
-U16_DECL(normalized_linear_clamp, 25, read_1d_ff, U16_BUILT_LINEAR)
-U16_DECL(unnormalized_linear_clamp, 17, read_1d_arr_ff, U16_BUILT_LINEAR)
-U16_DECL(normalized_linear_clamp, 25, read_1d_arr_ff, U16_BUILT_LINEAR)
-constexpr Fn block_read_1d_ff(unsigned s) {
-    switch (s) {
-        U16_CASE(unnormalized_linear_clamp, 17, read_1d_ff, U16_BUILT_LINEAR)
-        U16_CASE(normalized_linear_clamp, 25, read_1d_ff, U16_BUILT_LINEAR)
-        default: return block_read_2d_ff(s);
-    }
-}
-constexpr Fn block_read_1d_arr_ff(unsigned s) {
-    switch (s) {
-        U16_CASE(unnormalized_linear_clamp, 17, read_1d_arr_ff, U16_BUILT_LINEAR)
-        U16_CASE(normalized_linear_clamp, 25, read_1d_arr_ff, U16_BUILT_LINEAR)
-        default: return block_read_2d_arr_ff(s);
-    }
-}
+// border, which has routines of their own.
+U16_1D_BLOCK(read_1d_ff, read_2d_ff, U16_BUILT_LINEAR)
+U16_1D_BLOCK(read_1d_arr_ff, read_2d_arr_ff, U16_BUILT_LINEAR)
 
 U16_SINGLE(write_2d_fi_clamp_none, 1)
 U16_SINGLE(write4_2d_fi_clamp_none, 1)
@@ -62,51 +48,51 @@ U16_SINGLE(convert_pixel, 1)
 U16_SINGLE(write8_2d_fi_clamp_none, 1)
 U16_SINGLE(write8_array_2d_fi_clamp_none, 1)
 
-using dispatch::kMirrorNamedAtTwenty;
+using dispatch::kMirrorNamed;
 using dispatch::kNoQuirk;
 
 constexpr Block kBlocks[] = {
-    {0, Kind::Full, kNoQuirk, block_read_1d_ff},
-    {256, Kind::IntCoord, kNoQuirk, block_read_2d_fi},
-    {512, Kind::Full, kNoQuirk, block_read_2d_ff},
-    {768, Kind::Full, kNoQuirk, block_read4_2d_ff},
-    {1024, Kind::IntCoord, kNoQuirk, block_read_3d_fi},
-    {1280, Kind::Full, kNoQuirk, block_read_3d_ff},
-    {1536, Kind::Full, kNoQuirk, block_read4_3d_ff},
-    {1792, Kind::Full, kNoQuirk, block_read_1d_arr_ff},
-    {2048, Kind::IntCoord, kNoQuirk, block_read_2d_arr_fi},
-    {2304, Kind::Full, kNoQuirk, block_read_2d_arr_ff},
-    {2563, Kind::Full, kNoQuirk, block_read_array_2d_ff},
-    {2820, Kind::IntCoord, kNoQuirk, block_read_2d_ii},
-    {3076, Kind::NearestOnly, kNoQuirk, block_read_2d_if},
-    {3332, Kind::IntCoord, kNoQuirk, block_read_3d_ii},
-    {3588, Kind::NearestOnly, kMirrorNamedAtTwenty, block_read_3d_if},
-    {3844, Kind::IntCoord, kNoQuirk, block_read_2d_arr_ii},
-    {4100, Kind::NearestOnly, kMirrorNamedAtTwenty, block_read_2d_arr_if},
-    {4358, Kind::IntCoord, kNoQuirk, block_read_2d_ui},
-    {4614, Kind::NearestOnly, kNoQuirk, block_read_2d_uf},
-    {4870, Kind::IntCoord, kNoQuirk, block_read_3d_ui},
-    {5126, Kind::NearestOnly, kNoQuirk, block_read_3d_uf},
-    {5382, Kind::IntCoord, kNoQuirk, block_read_2d_arr_ui},
-    {5638, Kind::NearestOnly, kNoQuirk, block_read_2d_arr_uf},
-    {5897, Kind::Full, kNoQuirk, block_read8_2d_ff},
+    {slot::kRead_1d_ff, Kind::Full, kNoQuirk, block_read_1d_ff},
+    {slot::kRead_2d_fi, Kind::IntCoord, kNoQuirk, block_read_2d_fi},
+    {slot::kRead_2d_ff, Kind::Full, kNoQuirk, block_read_2d_ff},
+    {slot::kRead4_2d, Kind::Full, kNoQuirk, block_read4_2d_ff},
+    {slot::kRead_3d_fi, Kind::IntCoord, kNoQuirk, block_read_3d_fi},
+    {slot::kRead_3d_ff, Kind::Full, kNoQuirk, block_read_3d_ff},
+    {slot::kRead4_3d, Kind::Full, kNoQuirk, block_read4_3d_ff},
+    {slot::kRead_1d_arr_ff, Kind::Full, kNoQuirk, block_read_1d_arr_ff},
+    {slot::kRead_2d_arr_fi, Kind::IntCoord, kNoQuirk, block_read_2d_arr_fi},
+    {slot::kRead_2d_arr_ff, Kind::Full, kNoQuirk, block_read_2d_arr_ff},
+    {slot::kReadSpan_2d, Kind::Full, kNoQuirk, block_read_array_2d_ff},
+    {slot::kRead_2d_ii, Kind::IntCoord, kNoQuirk, block_read_2d_ii},
+    {slot::kRead_2d_if, Kind::NearestOnly, kNoQuirk, block_read_2d_if},
+    {slot::kRead_3d_ii, Kind::IntCoord, kNoQuirk, block_read_3d_ii},
+    {slot::kRead_3d_if, Kind::NearestOnly, kMirrorNamed, block_read_3d_if},
+    {slot::kRead_2d_arr_ii, Kind::IntCoord, kNoQuirk, block_read_2d_arr_ii},
+    {slot::kRead_2d_arr_if, Kind::NearestOnly, kMirrorNamed, block_read_2d_arr_if},
+    {slot::kRead_2d_ui, Kind::IntCoord, kNoQuirk, block_read_2d_ui},
+    {slot::kRead_2d_uf, Kind::NearestOnly, kNoQuirk, block_read_2d_uf},
+    {slot::kRead_3d_ui, Kind::IntCoord, kNoQuirk, block_read_3d_ui},
+    {slot::kRead_3d_uf, Kind::NearestOnly, kNoQuirk, block_read_3d_uf},
+    {slot::kRead_2d_arr_ui, Kind::IntCoord, kNoQuirk, block_read_2d_arr_ui},
+    {slot::kRead_2d_arr_uf, Kind::NearestOnly, kNoQuirk, block_read_2d_arr_uf},
+    {slot::kRead8_2d, Kind::Full, kNoQuirk, block_read8_2d_ff},
 };
 
 constexpr Single kSingles[] = {
-    {2560, single_write_2d_fi_clamp_none()},
-    {2561, single_write4_2d_fi_clamp_none()},
-    {2562, single_write_3d_fi_clamp_none()},
-    {2819, single_write_array_2d_fi_clamp_none()},
-    {4356, single_write_2d_ii_clamp_none()},
-    {4357, single_write_3d_ii_clamp_none()},
-    {5894, single_write_2d_ui_clamp_none()},
-    {5895, single_write_3d_ui_clamp_none()},
-    {5896, single_convert_pixel()},
-    {6153, single_write8_2d_fi_clamp_none()},
-    {6154, single_write8_array_2d_fi_clamp_none()},
+    {slot::kWrite_2d_f, single_write_2d_fi_clamp_none()},
+    {slot::kWrite4_2d, single_write4_2d_fi_clamp_none()},
+    {slot::kWrite_3d_f, single_write_3d_fi_clamp_none()},
+    {slot::kWriteSpan_2d, single_write_array_2d_fi_clamp_none()},
+    {slot::kWrite_2d_i, single_write_2d_ii_clamp_none()},
+    {slot::kWrite_3d_i, single_write_3d_ii_clamp_none()},
+    {slot::kWrite_2d_u, single_write_2d_ui_clamp_none()},
+    {slot::kWrite_3d_u, single_write_3d_ui_clamp_none()},
+    {slot::kConvertPixel, single_convert_pixel()},
+    {slot::kWrite8_2d, single_write8_2d_fi_clamp_none()},
+    {slot::kWrite8Span_2d, single_write8_array_2d_fi_clamp_none()},
 };
 
-__attribute__((visibility("default"), used)) extern constinit const Table<6155> transposed
-    asm("__FunctionTableTransposed_" U16_ISA) = build<6155>(kBlocks, kSingles);
+__attribute__((visibility("default"), used)) extern constinit const Table<slot::kCount> transposed
+    asm("__FunctionTableTransposed_" U16_ISA) = build<slot::kCount>(kBlocks, kSingles);
 
 }  // namespace u16::U16_NS::tables

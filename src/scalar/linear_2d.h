@@ -1,5 +1,5 @@
-// One-work-item linear reads: the texel forms, the paths between them, and the cores of the 2D,
-// 2D-array and 3D reads.
+// One-work-item linear reads: the paths between the texel forms (fetch/pixel.h), and the cores of
+// the 2D, 2D-array and 3D reads.
 //
 // A sample picks its path by bit tests on the stage's flags, in the order x, y, z:
 //   - an exact axis reads one texel on that axis and skips its blend;
@@ -24,39 +24,9 @@
 #include "common/records.h"
 #include "common/simd.h"
 #include "common/texel.h"
+#include "fetch/pixel.h"
 
 namespace u16::U16_NS::linear {
-
-// Every routine is straight-line code: the helpers below are folded into it, never called.
-#define U16_INLINE inline __attribute__((always_inline))
-
-U16_INLINE __m128 size_of(const ImageDescriptor* d) { return _mm_load_ps(d->size); }
-U16_INLINE __m128i max_index_of(const ImageDescriptor* d) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(d->maxIndex));
-}
-
-// ---- texel forms ----
-// One texel: its six bytes, scaled, alpha 1.0.
-U16_INLINE __m128 single_texel(uintptr_t address, const unsigned char* rc) {
-    return to_float_pixel(load_texel(address), rc);
-}
-
-// The texels at A and A + 6: the twelve bytes as two overlapping 8-byte loads at A and A + 4,
-// blended per channel on the stored values (exact as floats), then scaled once.
-U16_INLINE __m128 pair_texels(uintptr_t address, __m128 wx, const unsigned char* rc) {
-    const auto* p = reinterpret_cast<const unsigned char*>(address);
-    uint64_t first, second;
-    std::memcpy(&first, p, 8);       // r0 g0 b0 r1
-    std::memcpy(&second, p + 4, 8);  // b0 r1 g1 b1
-    const __m128i right = _mm_srli_epi64(_mm_cvtsi64_si128(static_cast<long long>(second)), 16);
-    const __m128i words =
-        pair_alpha_words(_mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(first)), right));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128 a = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
-    const __m128 b = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words, zero));
-    const __m128 scaled = _mm_mul_ps(lerp(a, b, wx), slot_ps(rc, rc::kReadScale));
-    return pair_alpha_one(scaled, rc);
-}
 
 // ---- one sample, after the stage ----
 enum class RowForm { Single, Pair, Wrap };
@@ -70,14 +40,6 @@ struct Sample {
     int exact, out0, out1;
     int32_t i0x, i1x;
 };
-
-U16_INLINE __m128 broadcast(__m128 v, int lane) {
-    switch (lane) {
-        case 0: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
-        case 1: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
-        default: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-    }
-}
 
 template <RowForm form>
 U16_INLINE __m128 row_value(const Sample& s, uintptr_t a, const unsigned char* rc) {
@@ -95,7 +57,7 @@ U16_INLINE __m128 row_value(const Sample& s, uintptr_t a, const unsigned char* r
 // y blend within a slice, then the z blend of the two slices (3D only).
 template <RowForm form, int axes>
 U16_INLINE __m128 blend_rows(const Sample& s, const unsigned char* rc) {
-    auto slice = [&](uintptr_t a) __attribute__((always_inline)) {
+    auto slice = [&](uintptr_t a) U16_ALWAYS_INLINE {
         const __m128 top = row_value<form>(s, a, rc);
         if (s.exact & 2) return top;
         return lerp(top, row_value<form>(s, a + static_cast<uintptr_t>(s.rowStep), rc), s.wy);
@@ -122,16 +84,16 @@ template <int axes>
 U16_INLINE __m128 border_texel_path(const Sample& s, const ImageDescriptor* d,
                                      const unsigned char* rc) {
     const __m128 zero = _mm_setzero_ps();
-    auto texel = [&](uintptr_t a, bool outside) __attribute__((always_inline)) {
+    auto texel = [&](uintptr_t a, bool outside) U16_ALWAYS_INLINE {
         return outside ? zero : single_texel(a, rc);
     };
-    auto row = [&](uintptr_t a, bool outside) __attribute__((always_inline)) {
+    auto row = [&](uintptr_t a, bool outside) U16_ALWAYS_INLINE {
         if (outside) return zero;
         const __m128 left = texel(a, s.out0 & 1);
         if (s.exact & 1) return left;
-        return lerp(left, texel(a + 6, s.out1 & 1), s.wx);
+        return lerp(left, texel(a + kBytesPerTexel, s.out1 & 1), s.wx);
     };
-    auto slice = [&](uintptr_t a, bool outside) __attribute__((always_inline)) {
+    auto slice = [&](uintptr_t a, bool outside) U16_ALWAYS_INLINE {
         if (outside) return zero;
         const __m128 top = row(a, s.out0 & 2);
         if (s.exact & 2) return top;
@@ -155,7 +117,7 @@ U16_INLINE __m128 linear_read(const ImageDescriptor* d, __m128 c, uintptr_t base
     s.i0x = lane_i32<0>(ax.i0);
     s.i1x = lane_i32<0>(ax.i1);
     const int32_t i0y = lane_i32<1>(ax.i0);
-    s.a = base + static_cast<uintptr_t>(int64_t{i0y} * d->rowPitch + int64_t{s.i0x} * 6);
+    s.a = texel_address(base, d->rowPitch, s.i0x, i0y);
     if constexpr (axes == 3) {
         s.a += static_cast<uintptr_t>(int64_t{lane_i32<2>(ax.i0)} * d->slicePitch);
     }
@@ -171,11 +133,11 @@ U16_INLINE __m128 linear_read(const ImageDescriptor* d, __m128 c, uintptr_t base
                 s.sliceStep = -d->slicePitch * int64_t{static_cast<uint32_t>(d->maxIndex[2])};
             }
         }
-        s.wrapBack = 6 * int64_t{static_cast<uint32_t>(lane_i32<0>(m))};
+        s.wrapBack = kBytesPerTexel * int64_t{static_cast<uint32_t>(lane_i32<0>(m))};
     }
-    s.wx = broadcast(ax.w, 0);
-    s.wy = broadcast(ax.w, 1);
-    s.wz = broadcast(ax.w, 2);
+    s.wx = broadcast<0>(ax.w);
+    s.wy = broadcast<1>(ax.w);
+    s.wz = broadcast<2>(ax.w);
     s.exact = ax.exact;
     s.out0 = ax.out0;
     s.out1 = ax.out1;
@@ -192,7 +154,5 @@ template <Sampler S>
 U16_INLINE __m128 read_linear_2d(const ImageDescriptor* d, __m128 c) {
     return linear_read<S, 2>(d, c, data_of(d));
 }
-
-#undef U16_INLINE
 
 }  // namespace u16::U16_NS::linear

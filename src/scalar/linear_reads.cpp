@@ -9,6 +9,7 @@
 #include "common/records.h"
 #include "common/simd.h"
 #include "common/texel.h"
+#include "entry/entry.h"
 #include "scalar/linear_2d.h"
 
 namespace u16::U16_NS {
@@ -17,24 +18,24 @@ namespace {
 using namespace linear;
 
 template <unsigned S>
-__attribute__((always_inline)) inline __m128 read_2d(const ImageDescriptor* d, __m128 c) {
+U16_INLINE __m128 read_2d(const ImageDescriptor* d, __m128 c) {
     return read_linear_2d<Sampler{S}>(d, c);
 }
 
 template <unsigned S>
-__attribute__((always_inline)) inline __m128 read_3d(const ImageDescriptor* d, __m128 c) {
+U16_INLINE __m128 read_3d(const ImageDescriptor* d, __m128 c) {
     return linear_read<Sampler{S}, 3>(d, c, data_of(d));
 }
 
 // First byte of the layer that lane 2 selects: never normalised, wrapped, filtered or tested.
-__attribute__((always_inline)) inline uintptr_t layer_base(const ImageDescriptor* d, __m128 c) {
+U16_INLINE uintptr_t layer_base(const ImageDescriptor* d, __m128 c) {
     const int32_t layer = lane_i32<2>(select_layer(c, size_of(d)));
     return data_of(d) + static_cast<uintptr_t>(int64_t{layer} * d->slicePitch);
 }
 
 // A 2D array read is the 2D read of the selected layer.
 template <unsigned S>
-__attribute__((always_inline)) inline __m128 read_2d_arr(const ImageDescriptor* d, __m128 c) {
+U16_INLINE __m128 read_2d_arr(const ImageDescriptor* d, __m128 c) {
     return linear_read<Sampler{S}, 2>(d, c, layer_base(d, c));
 }
 
@@ -43,13 +44,13 @@ __attribute__((always_inline)) inline __m128 read_2d_arr(const ImageDescriptor* 
 // lane would be zero for every coordinate a caller may pass, and the natural y = 0 would name
 // row -1. A 1D array reads row 0 of the selected layer, whatever lane 1 holds.
 template <unsigned S, bool array>
-__attribute__((always_inline)) inline __m128 read_1d_border(const ImageDescriptor* d, __m128 c) {
+U16_INLINE __m128 read_1d_border(const ImageDescriptor* d, __m128 c) {
     constexpr Sampler sampler{S};
     const unsigned char* rc = read_anchor(d);
     const LinearAxes ax = linear_axes<sampler>(c, size_of(d), max_index_of(d));
     const uintptr_t base = array ? layer_base(d, c) : data_of(d);
-    const uintptr_t a = base + static_cast<uintptr_t>(int64_t{lane_i32<0>(ax.i0)} * 6);
-    const __m128 wx = broadcast(ax.w, 0);
+    const uintptr_t a = texel_address(base, 0, lane_i32<0>(ax.i0), 0);
+    const __m128 wx = broadcast<0>(ax.w);
     const bool out0 = ax.out0 & 1, out1 = ax.out1 & 1, exact = ax.exact & 1;
     if (!out0 && !out1) return exact ? single_texel(a, rc) : pair_texels(a, wx, rc);
     // Nothing inside, or a texel centre outside: the border colour, even for a weight that is
@@ -58,30 +59,21 @@ __attribute__((always_inline)) inline __m128 read_1d_border(const ImageDescripto
     if (exact || (out0 && out1)) return zero;
     // One texel inside, scaled before the blend; alpha becomes its weight.
     if (out1) return lerp(single_texel(a, rc), zero, wx);
-    return lerp(zero, single_texel(a + 6, rc), wx);
+    return lerp(zero, single_texel(a + kBytesPerTexel, rc), wx);
 }
 
 }  // namespace
 
-#define U16_READ_LINEAR(words, s, stem, core)                                                      \
-    U16_ROUTINE(__m128, stem##_##words, #stem "_" #words "_transposed",                             \
-                (const ImageDescriptor* d, __m128 c)) {                                             \
-        return core<s>(d, c);                                                                       \
-    }
+U16_ENTRIES(U16_LINEAR_SAMPLERS, read_2d_ff, _transposed, __m128, (const ImageDescriptor* d, __m128 c),
+            read_2d<kSampler>(d, c))
+U16_ENTRIES(U16_LINEAR_SAMPLERS, read_3d_ff, _transposed, __m128, (const ImageDescriptor* d, __m128 c),
+            read_3d<kSampler>(d, c))
+U16_ENTRIES(U16_LINEAR_SAMPLERS, read_2d_arr_ff, _transposed, __m128, (const ImageDescriptor* d, __m128 c),
+            read_2d_arr<kSampler>(d, c))
 
-U16_LINEAR_SAMPLERS(U16_READ_LINEAR, read_2d_ff, read_2d)
-U16_LINEAR_SAMPLERS(U16_READ_LINEAR, read_3d_ff, read_3d)
-U16_LINEAR_SAMPLERS(U16_READ_LINEAR, read_2d_arr_ff, read_2d_arr)
-
-#define U16_READ_1D_BORDER(words, s, stem, array)                                                  \
-    U16_ROUTINE(__m128, stem##_##words, #stem "_" #words "_transposed",                             \
-                (const ImageDescriptor* d, __m128 c)) {                                             \
-        return read_1d_border<s, array>(d, c);                                                      \
-    }
-
-U16_READ_1D_BORDER(unnormalized_linear_clamp, 17, read_1d_ff, false)
-U16_READ_1D_BORDER(normalized_linear_clamp, 25, read_1d_ff, false)
-U16_READ_1D_BORDER(unnormalized_linear_clamp, 17, read_1d_arr_ff, true)
-U16_READ_1D_BORDER(normalized_linear_clamp, 25, read_1d_arr_ff, true)
+U16_ENTRIES(U16_1D_BORDER_SAMPLERS, read_1d_ff, _transposed, __m128, (const ImageDescriptor* d, __m128 c),
+            read_1d_border<kSampler, false>(d, c))
+U16_ENTRIES(U16_1D_BORDER_SAMPLERS, read_1d_arr_ff, _transposed, __m128, (const ImageDescriptor* d, __m128 c),
+            read_1d_border<kSampler, true>(d, c))
 
 }  // namespace u16::U16_NS

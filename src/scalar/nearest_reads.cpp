@@ -6,16 +6,12 @@
 #include "common/records.h"
 #include "common/simd.h"
 #include "common/texel.h"
+#include "entry/entry.h"
 
 namespace u16::U16_NS {
 namespace {
 
 enum class Shape { Image2d, Image3d, Array2d };
-
-inline __m128 size_of(const ImageDescriptor* d) { return _mm_load_ps(d->size); }
-inline __m128i max_index_of(const ImageDescriptor* d) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(d->maxIndex));
-}
 
 // Lanes whose index decides a border test: x, y and, for 3D images, z. A layer never does.
 constexpr int border_lanes(Shape shape) { return shape == Shape::Image3d ? 0x7 : 0x3; }
@@ -72,30 +68,30 @@ inline PixelVec<R> read_array_at_int(const ImageDescriptor* d, __m128i c) {
 
 }  // namespace
 
-#define U16_READ_NEAREST(words, s, stem, result, shape)                                            \
-    U16_ROUTINE(PixelVec<Result::result>, stem##_##words, #stem "_" #words "_transposed",          \
-                (const ImageDescriptor* d, __m128 c)) {                                             \
-        return read_nearest<Result::result, Shape::shape, s>(d, c);                                 \
-    }
+U16_ENTRIES(U16_NEAREST_SAMPLERS, read_2d_ff, _transposed, __m128, (const ImageDescriptor* d, __m128 c),
+            read_nearest<Result::Float, Shape::Image2d, kSampler>(d, c))
+U16_ENTRIES(U16_NEAREST_SAMPLERS, read_2d_if, _transposed, __m128i, (const ImageDescriptor* d, __m128 c),
+            read_nearest<Result::Signed, Shape::Image2d, kSampler>(d, c))
+U16_ENTRIES(U16_NEAREST_SAMPLERS, read_2d_uf, _transposed, __m128i, (const ImageDescriptor* d, __m128 c),
+            read_nearest<Result::Unsigned, Shape::Image2d, kSampler>(d, c))
+U16_ENTRIES(U16_NEAREST_SAMPLERS, read_3d_ff, _transposed, __m128, (const ImageDescriptor* d, __m128 c),
+            read_nearest<Result::Float, Shape::Image3d, kSampler>(d, c))
+U16_ENTRIES(U16_NEAREST_SAMPLERS, read_3d_if, _transposed, __m128i, (const ImageDescriptor* d, __m128 c),
+            read_nearest<Result::Signed, Shape::Image3d, kSampler>(d, c))
+U16_ENTRIES(U16_NEAREST_SAMPLERS, read_3d_uf, _transposed, __m128i, (const ImageDescriptor* d, __m128 c),
+            read_nearest<Result::Unsigned, Shape::Image3d, kSampler>(d, c))
+U16_ENTRIES(U16_NEAREST_SAMPLERS, read_2d_arr_ff, _transposed, __m128, (const ImageDescriptor* d, __m128 c),
+            read_nearest<Result::Float, Shape::Array2d, kSampler>(d, c))
+U16_ENTRIES(U16_NEAREST_SAMPLERS, read_2d_arr_if, _transposed, __m128i, (const ImageDescriptor* d, __m128 c),
+            read_nearest<Result::Signed, Shape::Array2d, kSampler>(d, c))
+U16_ENTRIES(U16_NEAREST_SAMPLERS, read_2d_arr_uf, _transposed, __m128i, (const ImageDescriptor* d, __m128 c),
+            read_nearest<Result::Unsigned, Shape::Array2d, kSampler>(d, c))
 
-U16_NEAREST_SAMPLERS(U16_READ_NEAREST, read_2d_ff, Float, Image2d)
-U16_NEAREST_SAMPLERS(U16_READ_NEAREST, read_2d_if, Signed, Image2d)
-U16_NEAREST_SAMPLERS(U16_READ_NEAREST, read_2d_uf, Unsigned, Image2d)
-U16_NEAREST_SAMPLERS(U16_READ_NEAREST, read_3d_ff, Float, Image3d)
-U16_NEAREST_SAMPLERS(U16_READ_NEAREST, read_3d_if, Signed, Image3d)
-U16_NEAREST_SAMPLERS(U16_READ_NEAREST, read_3d_uf, Unsigned, Image3d)
-U16_NEAREST_SAMPLERS(U16_READ_NEAREST, read_2d_arr_ff, Float, Array2d)
-U16_NEAREST_SAMPLERS(U16_READ_NEAREST, read_2d_arr_if, Signed, Array2d)
-U16_NEAREST_SAMPLERS(U16_READ_NEAREST, read_2d_arr_uf, Unsigned, Array2d)
-
-#define U16_READ_ARRAY_AT_INT(words, s, stem, result)                                              \
-    U16_ROUTINE(PixelVec<Result::result>, stem##_##words, #stem "_" #words "_transposed",          \
-                (const ImageDescriptor* d, __m128i c)) {                                            \
-        return read_array_at_int<Result::result, s>(d, c);                                          \
-    }
-
-U16_INT_COORD_MODES(U16_READ_ARRAY_AT_INT, read_2d_arr_fi, Float)
-U16_INT_COORD_MODES(U16_READ_ARRAY_AT_INT, read_2d_arr_ii, Signed)
-U16_INT_COORD_MODES(U16_READ_ARRAY_AT_INT, read_2d_arr_ui, Unsigned)
+U16_ENTRIES(U16_INT_COORD_MODES, read_2d_arr_fi, _transposed, __m128, (const ImageDescriptor* d, __m128i c),
+            read_array_at_int<Result::Float, kSampler>(d, c))
+U16_ENTRIES(U16_INT_COORD_MODES, read_2d_arr_ii, _transposed, __m128i, (const ImageDescriptor* d, __m128i c),
+            read_array_at_int<Result::Signed, kSampler>(d, c))
+U16_ENTRIES(U16_INT_COORD_MODES, read_2d_arr_ui, _transposed, __m128i, (const ImageDescriptor* d, __m128i c),
+            read_array_at_int<Result::Unsigned, kSampler>(d, c))
 
 }  // namespace u16::U16_NS

@@ -5,6 +5,7 @@
 #include "common/records.h"
 #include "common/simd.h"
 #include "common/texel.h"
+#include "entry/entry.h"
 
 namespace u16::U16_NS {
 namespace {
@@ -35,34 +36,28 @@ inline void write_unsigned(const ImageDescriptor* d, __m128i colour, __m128i c) 
 
 }  // namespace
 
-U16_ROUTINE(void, write_2d_fi, "write_2d_fi_clamp_none_transposed",
-            (const ImageDescriptor* d, __m128 colour, __m128i c)) {
+U16_ENTRY(void, write_2d_fi_clamp_none_transposed, (const ImageDescriptor* d, __m128 colour, __m128i c)) {
     write_float<2>(d, colour, c);
 }
-U16_ROUTINE(void, write_3d_fi, "write_3d_fi_clamp_none_transposed",
-            (const ImageDescriptor* d, __m128 colour, __m128i c)) {
+U16_ENTRY(void, write_3d_fi_clamp_none_transposed, (const ImageDescriptor* d, __m128 colour, __m128i c)) {
     write_float<3>(d, colour, c);
 }
-U16_ROUTINE(void, write_2d_ii, "write_2d_ii_clamp_none_transposed",
-            (const ImageDescriptor* d, __m128i colour, __m128i c)) {
+U16_ENTRY(void, write_2d_ii_clamp_none_transposed, (const ImageDescriptor* d, __m128i colour, __m128i c)) {
     write_signed<2>(d, colour, c);
 }
-U16_ROUTINE(void, write_3d_ii, "write_3d_ii_clamp_none_transposed",
-            (const ImageDescriptor* d, __m128i colour, __m128i c)) {
+U16_ENTRY(void, write_3d_ii_clamp_none_transposed, (const ImageDescriptor* d, __m128i colour, __m128i c)) {
     write_signed<3>(d, colour, c);
 }
-U16_ROUTINE(void, write_2d_ui, "write_2d_ui_clamp_none_transposed",
-            (const ImageDescriptor* d, __m128i colour, __m128i c)) {
+U16_ENTRY(void, write_2d_ui_clamp_none_transposed, (const ImageDescriptor* d, __m128i colour, __m128i c)) {
     write_unsigned<2>(d, colour, c);
 }
-U16_ROUTINE(void, write_3d_ui, "write_3d_ui_clamp_none_transposed",
-            (const ImageDescriptor* d, __m128i colour, __m128i c)) {
+U16_ENTRY(void, write_3d_ui_clamp_none_transposed, (const ImageDescriptor* d, __m128i colour, __m128i c)) {
     write_unsigned<3>(d, colour, c);
 }
 
 // No descriptor: the third argument is the write-constants anchor itself.
-U16_ROUTINE(void, convert_pixel, "convert_pixel_transposed",
-            (const float* colour, void* texel, const void* write_constants)) {
+U16_ENTRY(void, convert_pixel_transposed,
+          (const float* colour, void* texel, const void* write_constants)) {
     store_float_pixel(reinterpret_cast<uintptr_t>(texel), _mm_loadu_ps(colour),
                       static_cast<const unsigned char*>(write_constants));
 }

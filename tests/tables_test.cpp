@@ -11,7 +11,7 @@
 #include "elf_symbols.h"
 #include "harness.h"
 #include "known_values.h"
-#include "reference.h"
+#include "slots_reference.h"
 #include "slot_cases.h"
 
 namespace {

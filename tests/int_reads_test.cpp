@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "harness.h"
-#include "reference.h"
+#include "texel_reference.h"
 
 namespace {
 
@@ -31,14 +31,14 @@ const IntReadBlock kBlocks[] = {
     {unorm16_rgbx::transposed_slots::kRead_2d_ui, 2, Result::Unsigned, "read_2d_ui"},
     {unorm16_rgbx::transposed_slots::kRead_3d_ui, 3, Result::Unsigned, "read_3d_ui"},
 };
-constexpr ref::IntMode kModes[] = {ref::IntMode::None, ref::IntMode::Border, ref::IntMode::Edge};
+constexpr ref::Mode kModes[] = {ref::Mode::None, ref::Mode::Border, ref::Mode::Edge};
 const char* const kModeNames[] = {"clamp_none", "clamp", "clamp_edge"};
 
 struct Coord {
     int32_t lane[4];
 };
 
-ref::Lanes call_read(const Copy& c, const IntReadBlock& b, ref::IntMode mode,
+ref::Lanes call_read(const Copy& c, const IntReadBlock& b, ref::Mode mode,
                      const ImageDescriptor* desc, const Coord& at) {
     const void* fn = c.transposed[b.first + static_cast<int>(mode)];
     const __m128i coord = _mm_set_epi32(at.lane[3], at.lane[2], at.lane[1], at.lane[0]);
@@ -55,7 +55,7 @@ ref::Lanes call_read(const Copy& c, const IntReadBlock& b, ref::IntMode mode,
     return out;
 }
 
-ref::Lanes expected_read(const Image& img, const IntReadBlock& b, ref::IntMode mode,
+ref::Lanes expected_read(const Image& img, const IntReadBlock& b, ref::Mode mode,
                          const Coord& at) {
     const int32_t m[3] = {img.shape().width - 1, img.shape().height - 1, img.shape().depth - 1};
     const auto idx = ref::int_coord_address(mode, at.lane, m, b.dims);
@@ -73,7 +73,7 @@ bool inside(const Image& img, int dims, const Coord& at) {
     return true;
 }
 
-std::string show(const Copy& c, const IntReadBlock& b, ref::IntMode mode, const Image& img,
+std::string show(const Copy& c, const IntReadBlock& b, ref::Mode mode, const Image& img,
                  const Coord& at, int junk) {
     std::ostringstream s;
     s << "__" << b.name << "_" << kModeNames[static_cast<int>(mode)] << "_transposed_" << c.isa
@@ -95,8 +95,8 @@ void check_all_routines(const Copy& c, Image& img, const Coord& at, int junk, in
     const ImageDescriptor* desc = img.descriptor(junk);
     for (const IntReadBlock& b : kBlocks) {
         if (b.dims != img.dims()) continue;
-        for (ref::IntMode mode : kModes) {
-            if (mode == ref::IntMode::None && !inside(img, b.dims, at)) continue;
+        for (ref::Mode mode : kModes) {
+            if (mode == ref::Mode::None && !inside(img, b.dims, at)) continue;
             const ref::Lanes got = call_read(c, b, mode, desc, at);
             const ref::Lanes want = expected_read(img, b, mode, at);
             if (got != want && ++failures <= 10)
@@ -150,7 +150,7 @@ TEST_P(IntReads, LiteralValues) {
         for (const IntReadBlock& b : kBlocks) {
             if (b.dims != dims) continue;
             const bool f = b.result == Result::Float;
-            for (ref::IntMode mode : kModes) {
+            for (ref::Mode mode : kModes) {
                 const std::string what = std::string(b.name) + " " + kModeNames[int(mode)] + " " +
                                          c.isa;
                 EXPECT_EQ(call_read(c, b, mode, desc, {{1, 1, z, -9}}),
@@ -167,9 +167,9 @@ TEST_P(IntReads, LiteralValues) {
                              : ref::Lanes{257, 256, 258, 65535}))
                     << what;
             }
-            EXPECT_EQ(call_read(c, b, ref::IntMode::Border, desc, {{-1, 0, z, 0}}),
+            EXPECT_EQ(call_read(c, b, ref::Mode::Border, desc, {{-1, 0, z, 0}}),
                       (ref::Lanes{0, 0, 0, 0}));
-            EXPECT_EQ(call_read(c, b, ref::IntMode::Border, desc, {{0, 2, z, 0}}),
+            EXPECT_EQ(call_read(c, b, ref::Mode::Border, desc, {{0, 2, z, 0}}),
                       (ref::Lanes{0, 0, 0, 0}));
         }
     }
@@ -183,16 +183,16 @@ TEST_P(IntReads, TexelsNextToGuardPages) {
         for (Guard g : {Guard::After, Guard::Before}) {
             Image img({3, 2, dims == 3 ? 3 : 1, 0, 0}, g, dims);
             const int32_t w = 2, h = 1, d = dims == 3 ? 2 : 0;
-            std::vector<std::pair<Coord, ref::IntMode>> cases;
+            std::vector<std::pair<Coord, ref::Mode>> cases;
             if (g == Guard::After) {
-                for (ref::IntMode m : kModes) cases.push_back({{{w, h, d, 0}}, m});
+                for (ref::Mode m : kModes) cases.push_back({{{w, h, d, 0}}, m});
                 cases.push_back({{{INT_MAX, INT_MAX, dims == 3 ? INT_MAX : -1, INT_MAX}},
-                                 ref::IntMode::Edge});
-                cases.push_back({{{w + 1, h, d, 0}}, ref::IntMode::Border});
+                                 ref::Mode::Edge});
+                cases.push_back({{{w + 1, h, d, 0}}, ref::Mode::Border});
             } else {
-                for (ref::IntMode m : kModes) cases.push_back({{{0, 0, 0, 0}}, m});
-                cases.push_back({{{INT_MIN, INT_MIN, INT_MIN, INT_MIN}}, ref::IntMode::Edge});
-                cases.push_back({{{-1, 0, 0, 0}}, ref::IntMode::Border});
+                for (ref::Mode m : kModes) cases.push_back({{{0, 0, 0, 0}}, m});
+                cases.push_back({{{INT_MIN, INT_MIN, INT_MIN, INT_MIN}}, ref::Mode::Edge});
+                cases.push_back({{{-1, 0, 0, 0}}, ref::Mode::Border});
             }
             const ImageDescriptor* desc = img.descriptor(2);
             for (const IntReadBlock& b : kBlocks) {
@@ -256,7 +256,7 @@ TEST(IntReadsAcrossCopies, CopiesAgree) {
                             static_cast<int32_t>(rng.u32())}};
             for (const IntReadBlock& b : kBlocks) {
                 if (b.dims != dims) continue;
-                for (ref::IntMode mode : {ref::IntMode::Border, ref::IntMode::Edge}) {
+                for (ref::Mode mode : {ref::Mode::Border, ref::Mode::Edge}) {
                     const ref::Lanes first = call_read(copies[0], b, mode, desc, at);
                     for (const Copy& other : copies)
                         EXPECT_EQ(call_read(other, b, mode, desc, at), first)

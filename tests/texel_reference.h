@@ -1,15 +1,13 @@
 // Scalar reference model of the library, written from the image-format rules rather than from the
-// library's code: plain C++, no intrinsics, one function per concept. Every copy is compared with
-// it bit for bit.
-#ifndef U16_TESTS_REFERENCE_H
-#define U16_TESTS_REFERENCE_H
+// library's code: plain C++, no intrinsics, one function per concept, all in namespace ref. Every
+// copy is compared with it bit for bit. This part: stored texels, their addresses, the read and
+// write conversions and the address modes of integer-coordinate reads.
+#ifndef U16_TESTS_TEXEL_REFERENCE_H
+#define U16_TESTS_TEXEL_REFERENCE_H
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 namespace ref {
 
@@ -35,13 +33,29 @@ Lanes float_result(Texel t);        // (r, g, b) × readScale, alpha 1.0
 Lanes int_result(Texel t);          // (r, g, b, 65535), same bits for signed and unsigned
 Lanes border_result();              // all lanes zero, alpha included
 
-// Address modes of integer-coordinate reads.
-enum class IntMode { None = 0, Border = 1, Edge = 2 };
+// ---------------------------------------------------------------------------------------------
+// Sampler settings. Integer-coordinate reads use the first three address modes only.
+enum class Mode { None = 0, Border = 1, Edge = 2, Repeat = 3, Mirror = 4 };
+
+// The one sampler type of the model: address mode, coordinates, filter. index() is the
+// SamplerIndex of the setting; from_index decodes one of the legal settings.
+struct Sampler {
+    Mode mode = Mode::None;
+    bool normalized = false;
+    bool linear = false;
+    unsigned index() const {
+        return static_cast<unsigned>(mode) | (normalized ? 8u : 0u) | (linear ? 16u : 0u);
+    }
+    static Sampler from_index(unsigned s) {
+        return {static_cast<Mode>(s & 7u), (s & 8u) != 0, (s & 16u) != 0};
+    }
+};
+
 struct Index3 {
     int32_t x = 0, y = 0, z = 0;
 };
 // dims 2 uses x and y only (z is 0 in the result); nullopt means "outside, border colour".
-std::optional<Index3> int_coord_address(IntMode mode, const int32_t coord[3],
+std::optional<Index3> int_coord_address(Mode mode, const int32_t coord[3],
                                         const int32_t maxIndex[3], int dims);
 
 // ---------------------------------------------------------------------------------------------
@@ -54,23 +68,6 @@ Texel write_float(const float colour[4]);
 Texel write_signed(const int32_t colour[4]);
 Texel write_unsigned(const uint32_t colour[4]);
 
-// ---------------------------------------------------------------------------------------------
-// The slot rule.
-enum class TableKind { Plain, Transposed };
-enum class BlockKind { Full, NearestOnly, IntCoord, Single };
-
-std::size_t table_slots(TableKind kind);
-
-struct SlotInfo {
-    std::size_t blockFirst = 0;  // first slot of the block (the slot itself for single slots)
-    BlockKind blockKind = BlockKind::Single;
-    bool trap = false;
-    std::string symbol;          // full symbol name, ISA suffix included for routines
-};
-SlotInfo slot_info(TableKind kind, std::size_t slot, std::string_view isa);
-
-constexpr std::string_view kTrapPrefix = "__illegal_sampler_mode__";
-
 }  // namespace ref
 
-#endif  // U16_TESTS_REFERENCE_H
+#endif  // U16_TESTS_TEXEL_REFERENCE_H

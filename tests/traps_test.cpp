@@ -7,7 +7,7 @@
 
 #include "elf_symbols.h"
 #include "harness.h"
-#include "reference.h"
+#include "slots_reference.h"
 
 namespace {
 

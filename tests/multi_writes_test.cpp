@@ -11,7 +11,7 @@
 
 #include "elf_symbols.h"
 #include "harness.h"
-#include "reference.h"
+#include "texel_reference.h"
 
 namespace {
 

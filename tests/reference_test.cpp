@@ -10,7 +10,8 @@
 
 #include "harness.h"
 #include "known_values.h"
-#include "reference.h"
+#include "slots_reference.h"
+#include "texel_reference.h"
 #include "slot_cases.h"
 
 namespace {
@@ -99,18 +100,18 @@ TEST(ReferenceModel, EveryStoredValueSurvivesAReadAndAWrite) {
 
 TEST(ReferenceModel, IntCoordinateAddressModes) {
     const int32_t m[3] = {4, 2, 3};
-    auto addr = [&](ref::IntMode mode, int32_t x, int32_t y, int32_t z, int dims) {
+    auto addr = [&](ref::Mode mode, int32_t x, int32_t y, int32_t z, int dims) {
         const int32_t c[3] = {x, y, z};
         return ref::int_coord_address(mode, c, m, dims);
     };
-    EXPECT_FALSE(addr(ref::IntMode::Border, -1, 0, 0, 2));
-    EXPECT_FALSE(addr(ref::IntMode::Border, 5, 0, 0, 2));
-    EXPECT_FALSE(addr(ref::IntMode::Border, 0, 3, 0, 2));
-    EXPECT_TRUE(addr(ref::IntMode::Border, 4, 2, -1, 2));  // 2D: lane 2 is no axis
-    EXPECT_FALSE(addr(ref::IntMode::Border, 4, 2, -1, 3));
-    EXPECT_FALSE(addr(ref::IntMode::Border, INT_MIN, 0, 0, 2));
-    EXPECT_FALSE(addr(ref::IntMode::Border, INT_MAX, 0, 0, 2));
-    const auto e = addr(ref::IntMode::Edge, -5, INT_MAX, 13, 3);
+    EXPECT_FALSE(addr(ref::Mode::Border, -1, 0, 0, 2));
+    EXPECT_FALSE(addr(ref::Mode::Border, 5, 0, 0, 2));
+    EXPECT_FALSE(addr(ref::Mode::Border, 0, 3, 0, 2));
+    EXPECT_TRUE(addr(ref::Mode::Border, 4, 2, -1, 2));  // 2D: lane 2 is no axis
+    EXPECT_FALSE(addr(ref::Mode::Border, 4, 2, -1, 3));
+    EXPECT_FALSE(addr(ref::Mode::Border, INT_MIN, 0, 0, 2));
+    EXPECT_FALSE(addr(ref::Mode::Border, INT_MAX, 0, 0, 2));
+    const auto e = addr(ref::Mode::Edge, -5, INT_MAX, 13, 3);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->x, 0);
     EXPECT_EQ(e->y, 2);

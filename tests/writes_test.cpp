@@ -11,7 +11,7 @@
 
 #include "harness.h"
 #include "known_values.h"
-#include "reference.h"
+#include "texel_reference.h"
 
 namespace {
 

@@ -1,0 +1,48 @@
+// Entries: how a routine is named and entered, one macro per calling convention.
+//
+//   U16_ENTRY(ret, name, params) { body }
+//       one routine of the standard System V convention, under its library-local symbol;
+//   U16_ENTRIES(SAMPLERS, stem, unit, ret, params, call)
+//       one standard routine per setting of SAMPLERS (a list of names.h), each returning `call`,
+//       an expression in which kSampler is the setting's SamplerIndex;
+//   U16_RETURN4_ENTRIES(SAMPLERS, stem, unit, params, call)
+//       the same for routines that return four vectors in registers (the four-lane reads):
+//       `call` yields a Quad, which the entry pins into the result registers of the copy.
+//
+// Hidden visibility makes the linker keep each name as a local symbol of the library. flatten
+// keeps each entry one body with no calls, whatever the inliner would decide alone.
+#pragma once
+
+#include <immintrin.h>
+
+#include "common/copy.h"
+#include "common/simd.h"
+#include "entry/names.h"
+#include "fetch/frame.h"
+
+#define U16_ENTRY(ret, name, params)                                                       \
+    __attribute__((visibility("hidden"), flatten)) ret name params asm(U16_SYMBOL(name)); \
+    ret name params
+
+#define U16_ENTRY_EACH_(words, s, stem, unit, ret, params, ...) \
+    U16_ENTRY(ret, U16_NAME(stem, words, unit), params) {      \
+        constexpr unsigned kSampler = s;                       \
+        return __VA_ARGS__;                                    \
+    }
+#define U16_ENTRIES(SAMPLERS, stem, unit, ret, params, ...) \
+    SAMPLERS(U16_ENTRY_EACH_, stem, unit, ret, params, __VA_ARGS__)
+
+// The register-return entries carry no sanitizer instrumentation: a sanitizer's epilogue (stack
+// shadow clean-up) would run after the registers are pinned and may use the vector registers
+// that hold results.
+#define U16_RETURN4_EACH_(words, s, stem, unit, params, ...)                                   \
+    __attribute__((visibility("hidden"), flatten, no_sanitize("address", "undefined")))       \
+    ::u16::U16_NS::Ret4 U16_NAME(stem, words, unit) params                                    \
+        asm(U16_SYMBOL(U16_NAME(stem, words, unit)));                                          \
+    ::u16::U16_NS::Ret4 U16_NAME(stem, words, unit) params {                                   \
+        constexpr unsigned kSampler = s;                                                       \
+        const ::u16::U16_NS::Quad u16_q = __VA_ARGS__;                                         \
+        U16_RETURN_IN_REGISTERS(u16_q.v0, u16_q.v1, u16_q.v2, u16_q.v3);                       \
+    }
+#define U16_RETURN4_ENTRIES(SAMPLERS, stem, unit, params, ...) \
+    SAMPLERS(U16_RETURN4_EACH_, stem, unit, params, __VA_ARGS__)
