@@ -235,6 +235,15 @@ using Read8SseFn = float* (*)(float* record, D, Vec256 x, Vec256 y);
 using Read8AvxFn = float* (*)(float* record, D, __m256 x, __m256 y);
 #endif
 
+// Span reads into channel planes, transposed block 2563: element n of the span is sampled at
+// origin + step x float(start + n) (lanes 0 and 1 of origin and step; lanes 2 and 3 are ignored)
+// and its channels go to r[n], g[n], b[n], a[n]. Each array is 16-byte aligned and receives
+// 4 x ceil(count / 4) floats (up to three past count, sampled at the following indices); the
+// arrays overlap neither each other nor the image, since some paths read back what they wrote.
+// A count of 0 touches nothing. Returns 0. Exact positions need |start + n| < 2^24.
+using ReadSpanTransposedFn = int (*)(D, __m128 origin, __m128 step, int32_t start, uint64_t count,
+                                     float* r, float* g, float* b, float* a);
+
 // Span writes: plain slot 769 (count Pixel4f, 16-byte aligned), transposed slot 2819 (three
 // 16-byte aligned float arrays). Both return 1.
 using WriteSpanPlainFn = int (*)(D, int64_t x, int64_t y, uint64_t count, const float* pixels);

@@ -1,0 +1,157 @@
+// Span reads into channel planes per copy and path, in pixels per second; beside each, in the
+// same run, the loop it replaces (the transposed four-lane read of the same setting called once
+// per group of four, at the same coordinates) and a memcpy of the same output bytes.
+#include <benchmark/benchmark.h>
+#include <immintrin.h>
+
+#include <unorm16_rgbx/unorm16_rgbx.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using unorm16_rgbx::ImageDescriptor;
+
+constexpr int32_t kW = 1024, kH = 600;
+constexpr uint64_t kCount = 512;  // pixels per span
+constexpr std::size_t kBytes = kCount * 4;  // bytes per channel array
+
+struct Fixture {
+    unorm16_rgbx::ConstantBlocks blocks;
+    std::vector<uint8_t> pixels;
+    alignas(16) ImageDescriptor desc{};
+    alignas(64) float out[4][kCount];
+    alignas(64) float src[4][kCount];
+
+    Fixture() : pixels(size_t(kW) * kH * 6) {
+        unorm16_rgbx::fill_constant_blocks(blocks);
+        std::mt19937 rng(7);
+        for (auto& b : pixels) b = uint8_t(rng());
+        desc.maxIndex[0] = kW - 1, desc.maxIndex[1] = kH - 1;
+        desc.size[0] = float(kW), desc.size[1] = float(kH);
+        desc.rowPitch = int64_t{kW} * 6;
+        desc.data = pixels.data();
+        desc.readConstants = blocks.readAnchor();
+        desc.writeConstants = blocks.writeAnchor();
+        std::memset(src, 1, sizeof(src));
+    }
+};
+Fixture& fx() {
+    static Fixture f;
+    return f;
+}
+
+struct Copy {
+    const char* isa;
+    const void* const* transposed;
+    bool avx;
+};
+const Copy kCopies[] = {
+    {"AVX10", __FunctionTableTransposed_AVX10, true},
+    {"SSE41", __FunctionTableTransposed_SSE41, false},
+    {"SSE3", __FunctionTableTransposed_SSE3, false},
+};
+bool runnable(const Copy& c) {
+    __builtin_cpu_init();
+    if (c.avx) return __builtin_cpu_supports("avx");
+    if (std::string(c.isa) == "SSE41") return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
+    return true;
+}
+
+struct Path {
+    const char* name;
+    unsigned sampler;
+    float ox, oy, dx, dy;
+};
+// Each span stays inside the image except where the path is about its edges.
+const Path kPaths[] = {
+    {"nearest_row", 1, 100.25f, 10.5f, 1, 0},
+    {"linear_edge_row_blend", 18, 100.75f, 10.25f, 1, 0},
+    {"linear_edge_row_centre", 18, 100.5f, 10.5f, 1, 0},
+    {"linear_edge_row_step2", 18, 10.75f, 10.25f, 2, 0},
+    {"linear_border_row_blend", 17, 100.75f, 10.25f, 1, 0},
+    {"linear_border_row_back", 17, 900.75f, 10.25f, -1, 0},
+    {"linear_edge_sloped", 18, 100.75f, 10.25f, 1, 1},
+    {"linear_border_sloped", 17, 100.75f, 10.25f, 1, 1},
+    {"linear_edge_fractional", 18, 100.75f, 10.25f, 0.75f, 0},
+    {"linear_border_fractional", 17, 100.75f, 10.25f, 0.75f, 0},
+    {"linear_edge_general", 18, 100.75f, 10.25f, 0.3f, 0.01f},
+    {"linear_border_general", 17, 100.75f, 10.25f, 0.3f, 0.01f},
+    {"nearest_general", 1, 100.25f, 10.5f, 0.7f, 0.3f},
+    {"normalised_linear_walk", 26, 0.1f, 0.02f, 0.001f, 0.0001f},
+};
+
+void span(benchmark::State& st, const Copy& c, const Path& p) {
+    Fixture& f = fx();
+    const auto fn = reinterpret_cast<unorm16_rgbx::ReadSpanTransposedFn>(c.transposed[2563 + p.sampler]);
+    const __m128 o = _mm_setr_ps(p.ox, p.oy, 0, 0), s = _mm_setr_ps(p.dx, p.dy, 0, 0);
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(fn(&f.desc, o, s, 0, kCount, f.out[0], f.out[1], f.out[2], f.out[3]));
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * kCount);
+}
+
+// The loop a span read replaces: one four-lane read per group at the span's coordinates.
+template <bool Avx>
+__attribute__((target("avx"))) void loop4_avx(benchmark::State& st, const void* fn, const Path& p) {
+    Fixture& f = fx();
+    const auto read = reinterpret_cast<__m256 (*)(const ImageDescriptor*, __m128, __m128)>(fn);
+    for (auto _ : st) {
+        __m128 idx = _mm_setr_ps(0, 1, 2, 3);
+        for (uint64_t g = 0; g < kCount / 4; ++g) {
+            const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.dx), idx), _mm_set1_ps(p.ox));
+            const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.dy), idx), _mm_set1_ps(p.oy));
+            _mm256_store_ps(f.out[0] + 4 * (g & ~uint64_t{1}), read(&f.desc, x, y));
+            idx = _mm_add_ps(idx, _mm_set1_ps(4.0f));
+        }
+        benchmark::ClobberMemory();
+    }
+    _mm256_zeroupper();
+    st.SetItemsProcessed(st.iterations() * kCount);
+}
+void loop4_sse(benchmark::State& st, const void* fn, const Path& p) {
+    Fixture& f = fx();
+    const auto read = reinterpret_cast<__m128 (*)(const ImageDescriptor*, __m128, __m128)>(fn);
+    for (auto _ : st) {
+        __m128 idx = _mm_setr_ps(0, 1, 2, 3);
+        for (uint64_t g = 0; g < kCount / 4; ++g) {
+            const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.dx), idx), _mm_set1_ps(p.ox));
+            const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.dy), idx), _mm_set1_ps(p.oy));
+            _mm_store_ps(f.out[0] + 4 * g, read(&f.desc, x, y));
+            idx = _mm_add_ps(idx, _mm_set1_ps(4.0f));
+        }
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * kCount);
+}
+
+void copy_out(benchmark::State& st) {
+    Fixture& f = fx();
+    for (auto _ : st) {
+        for (int c = 0; c < 4; ++c) std::memcpy(f.out[c], f.src[c], kBytes);
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * kCount);
+}
+
+const bool registered = [] {
+    benchmark::RegisterBenchmark("span_planes/memcpy_out", copy_out);
+    for (const Copy& c : kCopies) {
+        if (!runnable(c)) continue;
+        for (const Path& p : kPaths) {
+            const std::string base = std::string("span_planes/") + c.isa + "/" + p.name;
+            benchmark::RegisterBenchmark((base + "/span").c_str(), span, c, p);
+            const void* fn = c.transposed[768 + p.sampler];
+            if (c.avx) benchmark::RegisterBenchmark((base + "/read4_loop").c_str(), loop4_avx<true>, fn, p);
+            else benchmark::RegisterBenchmark((base + "/read4_loop").c_str(), loop4_sse, fn, p);
+        }
+    }
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Span reads into channel planes: the frame every member shares (index vector, coordinates,
+// group stores into the R, G, B and A arrays) and the per-group forms the paths are built from.
+//
+// A group is four consecutive elements of the span; group g is one 16-byte vector at byte offset
+// 16 g of each array. Every path writes whole groups and nothing else, and a count of 0 touches
+// nothing at all.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "common/coord.h"
+#include "common/records.h"
+#include "common/simd.h"
+#include "common/texel.h"
+#include "fetch/frame.h"
+#include "fetch/gather.h"
+#include "fetch/run.h"
+#include "lanes/read4_2d.h"
+#include "scalar/linear_2d.h"
+
+namespace u16::U16_NS::span_planes {
+
+
+struct Arrays {
+    float *r, *g, *b, *a;
+};
+
+// What every path of a call works from.
+struct Span {
+    const ImageDescriptor* d;
+    const unsigned char* rc;
+    __m128 origin, step;
+    int32_t start;
+    uint64_t groups;
+    Arrays out;
+};
+
+U16_INLINE void store(const Span& s, uint64_t g, const Planes& p) {
+    _mm_store_ps(s.out.r + 4 * g, p.r);
+    _mm_store_ps(s.out.g + 4 * g, p.g);
+    _mm_store_ps(s.out.b + 4 * g, p.b);
+    _mm_store_ps(s.out.a + 4 * g, p.a);
+}
+U16_INLINE void store(const Span& s, uint64_t g, const Quad& q) {
+    store(s, g, Planes{q.v0, q.v1, q.v2, q.v3});
+}
+U16_INLINE Planes zero_planes() {
+    const __m128 z = _mm_setzero_ps();
+    return {z, z, z, z};
+}
+// One pixel replicated per channel into all four lanes of each plane.
+U16_INLINE Planes splat(__m128 pixel) {
+    return {_mm_shuffle_ps(pixel, pixel, 0x00), _mm_shuffle_ps(pixel, pixel, 0x55),
+            _mm_shuffle_ps(pixel, pixel, 0xAA), _mm_shuffle_ps(pixel, pixel, 0xFF)};
+}
+// The group index is opaque to the optimiser, so a run of zero groups stays vector stores
+// instead of becoming calls of memset.
+U16_INLINE void store_run(const Span& s, uint64_t from, uint64_t to, const Planes& p) {
+    for (uint64_t g = from; g < to; ++g) {
+        store(s, g, p);
+        __asm__("" : "+r"(g));
+    }
+}
+
+template <int Lane>
+U16_INLINE float lane_f(__m128 v) {
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane)));
+}
+U16_INLINE __m128 splat_f(float v) { return _mm_set1_ps(v); }
+
+// Index vector of group g formed from integers: float(start + 4g + k), the sum wrapping in 32
+// bits. The walks that carry the vector form it once (g = 0) and add 4.0 per group.
+U16_INLINE __m128 index_of(const Span& s, uint64_t g) {
+    const uint32_t first = static_cast<uint32_t>(s.start) + 4u * static_cast<uint32_t>(g);
+    return _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(first)),
+                                         slot_si(s.rc, rc::kLaneIndex)));
+}
+U16_INLINE __m128 next_index(const Span& s, __m128 idx) {
+    return _mm_add_ps(idx, slot_ps(s.rc, rc::kFour));
+}
+
+// The coordinates of one axis: step x index (rounded), then + origin.
+U16_INLINE __m128 along(float origin, float step, __m128 idx) {
+    return _mm_add_ps(_mm_mul_ps(splat_f(step), idx), splat_f(origin));
+}
+
+// ---- the four-lane read of the member's own setting, for every group the fast paths leave ----
+template <unsigned S>
+U16_INLINE Planes read4(const Span& s, __m128 x, __m128 y) {
+    const Quad q = lanes::read4<S, true>(s.d, x, y);
+    return {q.v0, q.v1, q.v2, q.v3};
+}
+
+// The walk of every member without fast paths, and the general path of the nearest members:
+// each group through the four-lane read at x = dx i + x0, y = dy i + y0.
+template <unsigned S>
+U16_INLINE void walk_groups(const Span& s, uint64_t from, float x0, float y0, float dx, float dy) {
+    __m128 idx = index_of(s, 0);
+    if (from != 0) idx = index_of(s, from);
+    for (uint64_t g = from; g < s.groups; ++g) {
+        store(s, g, read4<S>(s, along(x0, dx, idx), along(y0, dy, idx)));
+        idx = next_index(s, idx);
+    }
+}
+
+// ---- texel forms of the fast paths ----
+// Four texels at any addresses: their six bytes each, as scaled planes with alpha 65535 x scale.
+template <bool T>
+U16_INLINE Planes texels4(const Frame<T>& f, uintptr_t a0, uintptr_t a1, uintptr_t a2,
+                               uintptr_t a3) {
+    const __m128i alpha = _mm_setr_epi32(0, static_cast<int>(0xFFFF0000u), 0, static_cast<int>(0xFFFF0000u));
+    const __m128i pa = _mm_unpacklo_epi64(load_texel_words(a0), load_texel_words(a1));
+    const __m128i pb = _mm_unpacklo_epi64(load_texel_words(a2), load_texel_words(a3));
+    return split_pairs(f, _mm_or_si128(pa, alpha), _mm_or_si128(pb, alpha));
+}
+
+// The stored values of four texels as unscaled float planes r, g, b.
+struct Raw {
+    __m128 r, g, b;
+};
+U16_INLINE Raw raw4(uintptr_t a0, uintptr_t a1, uintptr_t a2, uintptr_t a3) {
+    const __m128i pa = _mm_unpacklo_epi64(load_texel_words(a0), load_texel_words(a1));
+    const __m128i pb = _mm_unpacklo_epi64(load_texel_words(a2), load_texel_words(a3));
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+    const __m128 loA = _mm_cvtepi32_ps(_mm_andnot_si128(mask, pa));  // r b r b
+    const __m128 loB = _mm_cvtepi32_ps(_mm_andnot_si128(mask, pb));
+    const __m128 hiA = _mm_cvtepi32_ps(_mm_srli_epi32(pa, 16));      // g . g .
+    const __m128 hiB = _mm_cvtepi32_ps(_mm_srli_epi32(pb, 16));
+    return {_mm_shuffle_ps(loA, loB, 0x88), _mm_shuffle_ps(hiA, hiB, 0x88),
+            _mm_shuffle_ps(loA, loB, 0xDD)};
+}
+
+U16_INLINE Planes reverse(const Planes& p) {
+    return {_mm_shuffle_ps(p.r, p.r, 0x1B), _mm_shuffle_ps(p.g, p.g, 0x1B),
+            _mm_shuffle_ps(p.b, p.b, 0x1B), _mm_shuffle_ps(p.a, p.a, 0x1B)};
+}
+
+// (p1, p2, p3, n0): the block shifted down one lane with lane 0 of n entering lane 3.
+U16_INLINE __m128 shift_in(__m128 p, __m128 n) {
+    const __m128 t = _mm_shuffle_ps(p, n, _MM_SHUFFLE(0, 0, 3, 3));  // p3 p3 n0 n0
+    return _mm_shuffle_ps(p, t, _MM_SHUFFLE(2, 0, 2, 1));            // p1 p2 p3 n0
+}
+U16_INLINE Planes shift_in(const Planes& p, const Planes& n) {
+    return {shift_in(p.r, n.r), shift_in(p.g, n.g), shift_in(p.b, n.b), shift_in(p.a, n.a)};
+}
+
+U16_INLINE Planes fade(const Planes& p, __m128 w) {
+    return {_mm_sub_ps(p.r, _mm_mul_ps(w, p.r)), _mm_sub_ps(p.g, _mm_mul_ps(w, p.g)),
+            _mm_sub_ps(p.b, _mm_mul_ps(w, p.b)), _mm_sub_ps(p.a, _mm_mul_ps(w, p.a))};
+}
+
+}  // namespace u16::U16_NS::span_planes
