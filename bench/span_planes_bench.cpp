@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "copies.h"
+
 namespace {
 
 using unorm16_rgbx::ImageDescriptor;
@@ -45,23 +47,6 @@ Fixture& fx() {
     return f;
 }
 
-struct Copy {
-    const char* isa;
-    const void* const* transposed;
-    bool avx;
-};
-const Copy kCopies[] = {
-    {"AVX10", __FunctionTableTransposed_AVX10, true},
-    {"SSE41", __FunctionTableTransposed_SSE41, false},
-    {"SSE3", __FunctionTableTransposed_SSE3, false},
-};
-bool runnable(const Copy& c) {
-    __builtin_cpu_init();
-    if (c.avx) return __builtin_cpu_supports("avx");
-    if (std::string(c.isa) == "SSE41") return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
-    return true;
-}
-
 struct Path {
     const char* name;
     unsigned sampler;
@@ -85,9 +70,10 @@ const Path kPaths[] = {
     {"normalised_linear_walk", 26, 0.1f, 0.02f, 0.001f, 0.0001f},
 };
 
-void span(benchmark::State& st, const Copy& c, const Path& p) {
+void span(benchmark::State& st, const void* const* transposed, const Path& p) {
     Fixture& f = fx();
-    const auto fn = reinterpret_cast<unorm16_rgbx::ReadSpanTransposedFn>(c.transposed[2563 + p.sampler]);
+    const auto fn = reinterpret_cast<unorm16_rgbx::ReadSpanTransposedFn>(
+        transposed[unorm16_rgbx::transposed_slots::kReadSpan_2d + p.sampler]);
     const __m128 o = _mm_setr_ps(p.ox, p.oy, 0, 0), s = _mm_setr_ps(p.dx, p.dy, 0, 0);
     for (auto _ : st) {
         benchmark::DoNotOptimize(fn(&f.desc, o, s, 0, kCount, f.out[0], f.out[1], f.out[2], f.out[3]));
@@ -141,12 +127,13 @@ void copy_out(benchmark::State& st) {
 
 const bool registered = [] {
     benchmark::RegisterBenchmark("span_planes/memcpy_out", copy_out);
-    for (const Copy& c : kCopies) {
-        if (!runnable(c)) continue;
+    for (const u16copies::CopyInfo& c : u16copies::kCopies) {
+        if (!c.runs_here()) continue;
+        const void* const* transposed = u16copies::tables_of(c).transposed;
         for (const Path& p : kPaths) {
             const std::string base = std::string("span_planes/") + c.isa + "/" + p.name;
-            benchmark::RegisterBenchmark((base + "/span").c_str(), span, c, p);
-            const void* fn = c.transposed[768 + p.sampler];
+            benchmark::RegisterBenchmark((base + "/span").c_str(), span, transposed, p);
+            const void* fn = transposed[unorm16_rgbx::transposed_slots::kRead4_2d + p.sampler];
             if (c.avx) benchmark::RegisterBenchmark((base + "/read4_loop").c_str(), loop4_avx<true>, fn, p);
             else benchmark::RegisterBenchmark((base + "/read4_loop").c_str(), loop4_sse, fn, p);
         }
