@@ -18,9 +18,8 @@
 #include <vector>
 
 #include "harness.h"
-#include "lanes_reference.h"
-#include "texel_reference.h"
 #include "span_planes_reference.h"
+#include "texel_reference.h"
 
 namespace {
 
@@ -78,16 +77,22 @@ private:
 
 __m128 vec(const float v[4]) { return _mm_loadu_ps(v); }
 
-int call(const Copy& c, unsigned s, const ImageDescriptor* d, const ref::SpanRequest& q, Arrays& a) {
+// A request as the caller passes it: lanes 2 and 3 of origin and step carry whatever it leaves.
+struct Request {
+    float origin[4] = {0, 0, 0, 0};
+    float step[4] = {0, 0, 0, 0};
+    int32_t start = 0;
+    uint64_t count = 0;
+    ref::SpanRequest model() const { return {origin[0], origin[1], step[0], step[1], start, count}; }
+};
+
+int call(const Copy& c, unsigned s, const ImageDescriptor* d, const Request& q, Arrays& a) {
     return span_fn(c, s)(d, vec(q.origin), vec(q.step), q.start, q.count, a.plane(0), a.plane(1),
                          a.plane(2), a.plane(3));
 }
 
-ref::SpanImage span_image(const u16test::Image& img, const ImageDescriptor* d) {
-    ref::SpanImage si;
-    si.image = ref::Image2{img.data(), img.row_pitch(), img.shape().width, img.shape().height};
-    for (int k = 0; k < 4; ++k) si.size[k] = d->size[k];
-    return si;
+ref::SpanImage span_image(const u16test::Image& img, const ImageDescriptor*) {
+    return {img.data(), img.row_pitch(), img.shape().width, img.shape().height};
 }
 
 std::string hex(uint32_t v) {
@@ -96,7 +101,7 @@ std::string hex(uint32_t v) {
     return o.str();
 }
 
-std::string describe(const ref::SpanRequest& q) {
+std::string describe(const Request& q) {
     std::ostringstream o;
     o.precision(9);
     o << "origin (" << q.origin[0] << ", " << q.origin[1] << ") step (" << q.step[0] << ", " << q.step[1]
@@ -107,8 +112,8 @@ std::string describe(const ref::SpanRequest& q) {
 // Runs the call in this process and compares every element of the four arrays with the model.
 // Returns the number of differing elements (first few reported).
 int compare(const Copy& c, unsigned s, const ImageDescriptor* d, const ref::SpanImage& si,
-            const ref::SpanRequest& q, const std::string& what) {
-    const ref::SpanResult want = ref::span_planes(s, si, q);
+            const Request& q, const std::string& what) {
+    const ref::SpanResult want = ref::span_planes(s, si, q.model());
     const uint64_t groups = (q.count + 3) / 4;
     Arrays a(groups);
     const int ret = call(c, s, d, q, a);
@@ -117,14 +122,14 @@ int compare(const Copy& c, unsigned s, const ImageDescriptor* d, const ref::Span
     int bad = 0;
     for (uint64_t n = 0; n < 4 * groups; ++n) {
         const ref::Lanes got = a.element(n);
-        if (got == want.pixel[n]) continue;
+        if (got == want.pixels[n]) continue;
         if (++bad <= 4) {
             ADD_FAILURE() << c.isa << " sampler " << s << " " << what << " " << describe(q) << " ["
-                          << want.path << "]: element " << n << " (group role "
-                          << ref::span_role_name(want.role[n / 4]) << ") got (" << hex(got[0]) << ", "
+                          << ref::span_path_name(want.path) << "]: element " << n << " (group role "
+                          << ref::span_role_name(want.roles[n / 4]) << ") got (" << hex(got[0]) << ", "
                           << hex(got[1]) << ", " << hex(got[2]) << ", " << hex(got[3]) << ") want ("
-                          << hex(want.pixel[n][0]) << ", " << hex(want.pixel[n][1]) << ", "
-                          << hex(want.pixel[n][2]) << ", " << hex(want.pixel[n][3]) << ")";
+                          << hex(want.pixels[n][0]) << ", " << hex(want.pixels[n][1]) << ", "
+                          << hex(want.pixels[n][2]) << ", " << hex(want.pixels[n][3]) << ")";
         }
     }
     return bad;
@@ -132,26 +137,25 @@ int compare(const Copy& c, unsigned s, const ImageDescriptor* d, const ref::Span
 
 char role_letter(SpanRole r) {
     switch (r) {
-        case SpanRole::Walk: return 'W';
-        case SpanRole::Border: return 'B';
-        case SpanRole::Edge: return 'E';
-        case SpanRole::Crossing: return 'C';
+        case SpanRole::FourLane: return 'F';
+        case SpanRole::OnePixel: return 'O';
+        case SpanRole::Zero: return 'Z';
         case SpanRole::Gather: return 'G';
+        case SpanRole::RowRun: return 'R';
         case SpanRole::Interior: return 'I';
     }
     return '?';
 }
 std::string roles_of(const ref::SpanResult& r) {
     std::string s;
-    for (SpanRole x : r.role) s += role_letter(x);
+    for (SpanRole x : r.roles) s += role_letter(x);
     return s;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The paths and the roles of the groups at the ends of each run, from the examples the
-// behaviour is defined by. Roles: W four-lane read at the walk's coordinates, C four-lane read at
-// the integer element index, B border without a read, E one-pixel read replicated, G gather
-// arithmetic inline, I whole-step interior.
+// behaviour is defined by. Roles: F four-lane read, Z zeros without a read, O one-pixel read
+// replicated, G gather arithmetic inline, R nearest row run, I whole-step interior.
 struct SpanCase {
     const char* name;
     unsigned sampler;
@@ -168,46 +172,46 @@ constexpr float kNineBelowOne = 1.0f - 9 * 5.9604645e-08f;
 
 const SpanCase kSpanCases[] = {
     // Nearest clamp to border.
-    {"nearest_row_run_both_edges", 1, 10, 4, -5.5f, 1.5f, 1, 0, 0, 20, "row run", "BWIIB"},
-    {"nearest_row_run_short_length", 1, 8, 1, 0.75f, 0.0f, 1, 0, 0, 8, "row run", "IW"},
-    {"nearest_row_run_starts_near_end", 1, 10, 2, 8.5f, 1.0f, 1, 0, 0, 8, "row run", "WB"},
-    {"nearest_row_run_guard_at_limit", 1, 9, 2, kJustBelowOne, 0.5f, 1, 0, 0, 1, "row run", "I"},
-    {"nearest_row_run_additive_x", 1, 9, 2, kNineBelowOne, 0.5f, 1, 0, 1, 5, "row run", "IW"},
-    {"nearest_row_run_nan_origin", 1, 10, 2, kNaN, 0.5f, 1, 0, 0, 8, "row run", "BB"},
-    {"nearest_row_below_image", 1, 10, 4, 0.0f, 4.0f, 1, 0, 0, 5, "whole-span border", "BB"},
-    {"nearest_row_above_image", 1, 10, 4, 0.0f, -0.25f, 1, 0, 0, 5, "whole-span border", "BB"},
-    {"nearest_drift_guard_fails", 1, 10, 4, 0.99999988f, 1.5f, 1, 0, 0, 2, "general", "W"},
-    {"nearest_step_not_one", 1, 10, 4, 0.0f, 1.5f, 1.0000001f, 0, 0, 8, "general", "WW"},
-    {"nearest_sloped_contiguous_then_gather", 1, 10, 4, 0.0f, 1.0f, 1, 0.1f, 0, 12, "general", "WWW"},
-    {"normalised_nearest_row_scheme", 9, 10, 4, -2.5f, 0.5f, 1, 0, 0, 8, "general", "WW"},
-    {"normalised_nearest_row_outside", 9, 4, 4, 0.5f, 5.0f, 1, 0, 0, 8, "whole-span border", "BB"},
-    {"normalised_nearest_row_inside_texels", 9, 4, 4, -0.5f, 2.0f, 1, 0, 0, 8, "general", "WW"},
+    {"nearest_row_run_both_edges", 1, 10, 4, -5.5f, 1.5f, 1, 0, 0, 20, "nearest row run", "ZFRRZ"},
+    {"nearest_row_run_short_length", 1, 8, 1, 0.75f, 0.0f, 1, 0, 0, 8, "nearest row run", "RF"},
+    {"nearest_row_run_starts_near_end", 1, 10, 2, 8.5f, 1.0f, 1, 0, 0, 8, "nearest row run", "FZ"},
+    {"nearest_row_run_guard_at_limit", 1, 9, 2, kJustBelowOne, 0.5f, 1, 0, 0, 1, "nearest row run", "R"},
+    {"nearest_row_run_additive_x", 1, 9, 2, kNineBelowOne, 0.5f, 1, 0, 1, 5, "nearest row run", "RF"},
+    {"nearest_row_run_nan_origin", 1, 10, 2, kNaN, 0.5f, 1, 0, 0, 8, "nearest row run", "ZZ"},
+    {"nearest_row_below_image", 1, 10, 4, 0.0f, 4.0f, 1, 0, 0, 5, "nearest border", "ZZ"},
+    {"nearest_row_above_image", 1, 10, 4, 0.0f, -0.25f, 1, 0, 0, 5, "nearest border", "ZZ"},
+    {"nearest_drift_guard_fails", 1, 10, 4, 0.99999988f, 1.5f, 1, 0, 0, 2, "nearest general", "F"},
+    {"nearest_step_not_one", 1, 10, 4, 0.0f, 1.5f, 1.0000001f, 0, 0, 8, "nearest general", "FF"},
+    {"nearest_sloped_contiguous_then_gather", 1, 10, 4, 0.0f, 1.0f, 1, 0.1f, 0, 12, "nearest general", "FFF"},
+    {"normalised_nearest_row_scheme", 9, 10, 4, -2.5f, 0.5f, 1, 0, 0, 8, "nearest row run", "FZ"},
+    {"normalised_nearest_row_outside", 9, 4, 4, 0.5f, 5.0f, 1, 0, 0, 8, "nearest border", "ZZ"},
+    {"normalised_nearest_row_inside_texels", 9, 4, 4, -0.5f, 2.0f, 1, 0, 0, 8, "nearest row run", "FZ"},
 
     // Linear clamp to edge: zero step, general path, fixed rows.
-    {"edge_zero_step", 18, 16, 8, 10.25f, 5.5f, 0, 0, 0, 8, "zero step", "EE"},
-    {"edge_zero_step_x_guard_fails", 18, 16, 8, 10.25f, 5.5f, 0, 0, 4194296, 8, "fixed rows", nullptr},
+    {"edge_zero_step", 18, 16, 8, 10.25f, 5.5f, 0, 0, 0, 8, "single sample", "OO"},
+    {"edge_zero_step_x_guard_fails", 18, 16, 8, 10.25f, 5.5f, 0, 0, 4194296, 8, "fractional", nullptr},
     {"edge_zero_step_y_guard_fails", 18, 16, 8, 10.25f, 5.25f, 0, 0, 4194296, 8, "general", "GG"},
-    {"edge_fractional_on_rows", 18, 16, 8, 1.0f, 3.5f, 1.5f, 0, 0, 16, "fixed rows", nullptr},
+    {"edge_fractional_on_rows", 18, 16, 8, 1.0f, 3.5f, 1.5f, 0, 0, 16, "fractional", nullptr},
     {"edge_fractional_row_pair_leaves", 18, 16, 8, 1.0f, 0.25f, 1.5f, 0, 0, 16, "general", nullptr},
-    {"edge_fractional_both_edges", 18, 16, 16, -3.0f, 5.5f, 0.75f, 0, 0, 32, "fixed rows", nullptr},
-    {"edge_fractional_leftward", 18, 16, 16, 20.0f, 5.25f, -0.75f, 0, 0, 32, "fixed rows", nullptr},
+    {"edge_fractional_both_edges", 18, 16, 16, -3.0f, 5.5f, 0.75f, 0, 0, 32, "fractional", nullptr},
+    {"edge_fractional_leftward", 18, 16, 16, 20.0f, 5.25f, -0.75f, 0, 0, 32, "fractional", nullptr},
     {"edge_sloped_fractional_x", 18, 16, 8, 1.0f, 1.5f, 1.5f, 2.0f, 0, 8, "general", nullptr},
-    {"edge_huge_origin", 18, 16, 8, 3.0e9f, 2.5f, 1, 0, 0, 8, "row run", "EE"},
+    {"edge_huge_origin", 18, 16, 8, 3.0e9f, 2.5f, 1, 0, 0, 8, "row run", "OO"},
     {"edge_negative_start_last_zero", 18, 16, 8, 5.75f, 2.5f, 1, 0, -10, 11, "row run", nullptr},
 
     // Linear clamp to edge: row runs.
-    {"edge_row_both_edges", 18, 16, 8, -10.25f, 2.0f, 1, 0, 0, 40, "row run", "EECIIICEEE"},
+    {"edge_row_both_edges", 18, 16, 8, -10.25f, 2.0f, 1, 0, 0, 40, "row run", "OOFIIIFOOO"},
     {"edge_row_negative_start", 18, 16, 8, 5.5f, 2.75f, 1, 0, -40, 64, "row run", nullptr},
     {"edge_row_one_row_above", 18, 16, 8, 2.5f, -3.0f, 1, 0, 0, 8, "row run", nullptr},
     {"edge_row_one_row_below", 18, 16, 8, 2.5f, 7.75f, 1, 0, 0, 8, "row run", nullptr},
     {"edge_row_centre", 18, 16, 8, 2.5f, 3.5f, 1, 0, 0, 4, "row run", "I"},
     {"edge_row_two_rows", 18, 16, 8, 2.25f, 3.75f, 1, 0, 0, 12, "row run", nullptr},
-    {"edge_slide_end_group_clamps", 18, 12, 4, 0.75f, 1.5f, 1, 0, 0, 24, "row run", "IIIEEE"},
+    {"edge_slide_end_group_clamps", 18, 12, 4, 0.75f, 1.5f, 1, 0, 0, 24, "row run", "IIIOOO"},
     {"edge_slide_three_groups", 18, 16, 8, 4.75f, 3.5f, 1, 0, 0, 12, "row run", "III"},
     {"edge_slide_end_pair", 18, 16, 8, 8.75f, 3.5f, 1, 0, 0, 8, "row run", "II"},
-    {"edge_slide_back_kept_group", 18, 12, 4, 10.75f, 1.25f, -1, 0, 0, 16, "row run", "IIIE"},
-    {"edge_slide_back_odd", 18, 12, 4, 6.75f, 1.25f, -1, 0, 0, 8, "row run", "IC"},
-    {"edge_slide_back_crossing", 18, 16, 8, 7.25f, 3.5f, -1, 0, 0, 8, "row run", "IC"},
+    {"edge_slide_back_kept_group", 18, 12, 4, 10.75f, 1.25f, -1, 0, 0, 16, "row run", "IIIO"},
+    {"edge_slide_back_odd", 18, 12, 4, 6.75f, 1.25f, -1, 0, 0, 8, "row run", "IF"},
+    {"edge_slide_back_crossing", 18, 16, 8, 7.25f, 3.5f, -1, 0, 0, 8, "row run", "IF"},
     {"edge_slide_back_three", 18, 16, 8, 11.25f, 3.5f, -1, 0, 0, 12, "row run", "III"},
     {"edge_row_origin_weights", 18, 2048, 4, 0.7f, 3.5f, 1, 0, 1000, 4, "row run", "I"},
     {"edge_row_step_two_last_texel", 18, 16, 8, 9.5f, 7.5f, 2, 0, 0, 4, "row run", "I"},
@@ -217,45 +221,45 @@ const SpanCase kSpanCases[] = {
     {"edge_row_step_three_both_edges", 18, 10, 4, -12.25f, 1.75f, 3, 0, 0, 16, "row run", nullptr},
     {"edge_row_step_minus_five", 18, 10, 4, 30.5f, 1.75f, -5, 0, 0, 16, "row run", nullptr},
     {"edge_row_step_minus_one_centre", 18, 16, 8, 20.5f, 2.5f, -1, 0, 0, 16, "row run", nullptr},
-    {"edge_row_wholly_left", 18, 16, 8, -100.25f, 2.5f, 1, 0, 0, 16, "row run", "EEEE"},
+    {"edge_row_wholly_left", 18, 16, 8, -100.25f, 2.5f, 1, 0, 0, 16, "row run", "OOOO"},
 
     // Linear clamp to edge: sloped steps.
-    {"edge_sloped_both_centres", 18, 16, 16, -9.5f, -9.5f, 1, 1, 0, 40, "sloped", "CCCIIICCCC"},
-    {"edge_sloped_blended", 18, 16, 16, -9.25f, -9.25f, 1, 1, 0, 40, "sloped", "CCCIIICCCC"},
-    {"edge_sloped_case0", 18, 16, 16, -2.0f, -6.0f, 1, 2, 0, 16, "sloped", "CICC"},
-    {"edge_sloped_case1", 18, 16, 16, 20.0f, 0.5f, -1, 1, 0, 12, "sloped", "CCI"},
-    {"edge_sloped_case2", 18, 16, 16, 3.5f, 17.0f, 0, -1, 0, 8, "sloped", "CI"},
-    {"edge_sloped_case3", 18, 16, 16, 5.5f, 12.5f, -1, -1, 0, 16, "sloped", "ICCC"},
-    {"edge_sloped_last_column", 18, 16, 16, 15.5f, 0.5f, 0, 1, 0, 4, "sloped", "I"},
-    {"edge_sloped_step_beyond_image", 18, 16, 16, 0.5f, 0.5f, 40, 1, 0, 8, "sloped", "CC"},
-    {"edge_sloped_padding_decides", 18, 16, 16, 13.5f, 0.5f, 1, 1, 0, 3, "sloped", "C"},
-    {"edge_sloped_minus_zero_dx", 18, 16, 16, 3.5f, 0.5f, -0.0f, 3, 0, 8, "sloped", nullptr},
+    {"edge_sloped_both_centres", 18, 16, 16, -9.5f, -9.5f, 1, 1, 0, 40, "diagonal", "FFFIIIFFFF"},
+    {"edge_sloped_blended", 18, 16, 16, -9.25f, -9.25f, 1, 1, 0, 40, "diagonal", "FFFIIIFFFF"},
+    {"edge_sloped_case0", 18, 16, 16, -2.0f, -6.0f, 1, 2, 0, 16, "diagonal", "FIFF"},
+    {"edge_sloped_case1", 18, 16, 16, 20.0f, 0.5f, -1, 1, 0, 12, "diagonal", "FFI"},
+    {"edge_sloped_case2", 18, 16, 16, 3.5f, 17.0f, 0, -1, 0, 8, "diagonal", "FI"},
+    {"edge_sloped_case3", 18, 16, 16, 5.5f, 12.5f, -1, -1, 0, 16, "diagonal", "IFFF"},
+    {"edge_sloped_last_column", 18, 16, 16, 15.5f, 0.5f, 0, 1, 0, 4, "diagonal", "I"},
+    {"edge_sloped_step_beyond_image", 18, 16, 16, 0.5f, 0.5f, 40, 1, 0, 8, "diagonal", "FF"},
+    {"edge_sloped_padding_decides", 18, 16, 16, 13.5f, 0.5f, 1, 1, 0, 3, "diagonal", "F"},
+    {"edge_sloped_minus_zero_dx", 18, 16, 16, 3.5f, 0.5f, -0.0f, 3, 0, 8, "diagonal", nullptr},
 
     // Linear clamp to border: whole-span test, zero step, general path, fixed rows.
-    {"border_wholly_left", 17, 16, 8, -10.0f, 0.5f, 0.5f, 0, 0, 8, "wholly outside", "BB"},
-    {"border_last_sample_at_minus_half", 17, 16, 8, -4.0f, 0.5f, 0.5f, 0, 0, 8, "wholly outside", "BB"},
-    {"border_last_sample_just_inside", 17, 16, 8, -3.99f, 0.5f, 0.5f, 0, 0, 8, "fixed rows", "BW"},
-    {"border_row_below_image", 17, 16, 8, 3.0f, 8.5f, 1.25f, 0, 0, 8, "wholly outside", "BB"},
-    {"border_wholly_left_whole_step", 17, 16, 8, -10.0f, 2.5f, 1, 0, 0, 9, "wholly outside", "BBB"},
-    {"border_zero_step_centre", 17, 16, 8, 2.5f, 1.5f, 0, 0, 0, 8, "zero step", "EE"},
-    {"border_zero_step_fades", 17, 16, 8, -0.25f, 0.5f, 0, 0, 0, 8, "zero step", "EE"},
-    {"border_zero_step_inside_blend", 17, 16, 8, 3.3f, 2.7f, 0, 0, 0, 4, "zero step", "E"},
+    {"border_wholly_left", 17, 16, 8, -10.0f, 0.5f, 0.5f, 0, 0, 8, "whole span outside", "ZZ"},
+    {"border_last_sample_at_minus_half", 17, 16, 8, -4.0f, 0.5f, 0.5f, 0, 0, 8, "whole span outside", "ZZ"},
+    {"border_last_sample_just_inside", 17, 16, 8, -3.99f, 0.5f, 0.5f, 0, 0, 8, "fractional", "ZF"},
+    {"border_row_below_image", 17, 16, 8, 3.0f, 8.5f, 1.25f, 0, 0, 8, "whole span outside", "ZZ"},
+    {"border_wholly_left_whole_step", 17, 16, 8, -10.0f, 2.5f, 1, 0, 0, 9, "whole span outside", "ZZZ"},
+    {"border_zero_step_centre", 17, 16, 8, 2.5f, 1.5f, 0, 0, 0, 8, "single sample", "OO"},
+    {"border_zero_step_fades", 17, 16, 8, -0.25f, 0.5f, 0, 0, 0, 8, "single sample", "OO"},
+    {"border_zero_step_inside_blend", 17, 16, 8, 3.3f, 2.7f, 0, 0, 0, 4, "single sample", "O"},
     {"border_zero_step_guard_fails", 17, 16, 8, 3.5f, 2.5f, 0, 0, 8388608, 4, "general", "G"},
     {"border_general", 17, 16, 8, -2.0f, -3.0f, 0.3f, 0.7f, 0, 40, "general", nullptr},
     {"border_general_beside_image", 17, 16, 8, -20.0f, 1.0f, 0.5f, 0.25f, 0, 64, "general", nullptr},
     {"border_general_stride_two", 17, 16, 8, 3.25f, 2.25f, 2, 0.001f, 0, 4, "general", "G"},
-    {"border_fixed_rows", 17, 16, 4, -3.0f, 2.5f, 0.5f, 0, 0, 64, "fixed rows", "BWGGGGGGGWBBBBBB"},
-    {"border_fixed_rows_leftward", 17, 16, 4, 20.0f, 2.5f, -0.5f, 0, 0, 64, "fixed rows", "BBWGGGGGGGWBBBBB"},
-    {"border_fixed_rows_two", 17, 16, 4, -3.0f, 2.75f, 0.5f, 0, 0, 64, "fixed rows", nullptr},
+    {"border_fixed_rows", 17, 16, 4, -3.0f, 2.5f, 0.5f, 0, 0, 64, "fractional", "ZFGGGGGGGFZZZZZZ"},
+    {"border_fixed_rows_leftward", 17, 16, 4, 20.0f, 2.5f, -0.5f, 0, 0, 64, "fractional", "ZZFGGGGGGGFZZZZZ"},
+    {"border_fixed_rows_two", 17, 16, 4, -3.0f, 2.75f, 0.5f, 0, 0, 64, "fractional", nullptr},
     {"border_fixed_row_pair_leaves", 17, 16, 4, 1.0f, 0.25f, 0.5f, 0, 0, 16, "general", nullptr},
 
     // Linear clamp to border: row runs with border rows.
-    {"border_row_both_edges", 17, 16, 8, -10.0f, 5.5f, 1, 0, 0, 40, "row run", "BBCIIICBBB"},
-    {"border_row_both_edges_blend", 17, 16, 8, -10.25f, 2.5f, 1, 0, 0, 32, "row run", "BBCIIICB"},
-    {"border_row_mirror", 17, 16, 8, 25.75f, 2.5f, -1, 0, 0, 32, "row run", "BBCIIICB"},
-    {"border_row_top_outside", 17, 16, 8, 4.75f, 0.25f, 1, 0, 0, 16, "row run", "IIIB"},
-    {"border_row_top_outside_back", 17, 16, 8, 11.25f, 0.25f, -1, 0, 0, 16, "row run", "IIIB"},
-    {"border_row_bottom_outside", 17, 16, 8, 4.75f, 7.75f, 1, 0, 0, 16, "row run", "IICB"},
+    {"border_row_both_edges", 17, 16, 8, -10.0f, 5.5f, 1, 0, 0, 40, "row run", "ZZFIIIFZZZ"},
+    {"border_row_both_edges_blend", 17, 16, 8, -10.25f, 2.5f, 1, 0, 0, 32, "row run", "ZZFIIIFZ"},
+    {"border_row_mirror", 17, 16, 8, 25.75f, 2.5f, -1, 0, 0, 32, "row run", "ZZFIIIFZ"},
+    {"border_row_top_outside", 17, 16, 8, 4.75f, 0.25f, 1, 0, 0, 16, "row run", "IIIZ"},
+    {"border_row_top_outside_back", 17, 16, 8, 11.25f, 0.25f, -1, 0, 0, 16, "row run", "IIIZ"},
+    {"border_row_bottom_outside", 17, 16, 8, 4.75f, 7.75f, 1, 0, 0, 16, "row run", "IIFZ"},
     {"border_row_bottom_outside_back", 17, 16, 8, 11.25f, 7.75f, -1, 0, 0, 16, "row run", nullptr},
     {"border_slide_end_group_border", 17, 16, 8, 4.75f, 3.5f, 1, 0, 0, 12, "row run", "III"},
     {"border_slide_back_end_group", 17, 16, 8, 11.25f, 3.5f, -1, 0, 0, 12, "row run", "III"},
@@ -265,34 +269,34 @@ const SpanCase kSpanCases[] = {
     {"border_row_one_texel_wide", 17, 1, 4, -3.25f, 1.5f, 1, 0, 0, 12, "row run", nullptr},
 
     // Linear clamp to border: sloped steps.
-    {"border_sloped_from_above", 17, 16, 16, 2.5f, -20.0f, 0, 1, 0, 32, "sloped", "BBBBBCII"},
-    {"border_sloped_leaving_below", 17, 16, 16, 2.5f, 10.5f, 0, 1, 0, 16, "sloped", "ICCC"},
-    {"border_sloped_column_pair_edge", 17, 16, 16, 0.25f, 0.5f, 0, 1, 0, 8, "sloped", "CC"},
-    {"border_sloped_from_right", 17, 16, 16, 20.5f, 0.5f, -1, 1, 0, 16, "sloped", "BCII"},
-    {"border_sloped_leaving_left", 17, 16, 16, 10.5f, 0.5f, -1, 1, 0, 32, "sloped", "IICBBBBB"},
-    {"border_sloped_row_blend", 17, 16, 16, 17.5f, 3.0f, -2, 1, 0, 16, "sloped", "CICB"},
-    {"border_sloped_from_below", 17, 16, 16, 3.5f, 27.5f, 0, -1, 0, 16, "sloped", "BBBI"},
-    {"border_sloped_from_below_right", 17, 16, 16, 30.5f, 30.5f, -1, -1, 0, 16, "sloped", "BBBC"},
-    {"border_sloped_step_beyond_image", 17, 16, 16, 0.5f, 0.5f, 40, 1, 0, 8, "sloped", "CC"},
-    {"border_sloped_diagonal_centres", 17, 8, 8, 0.5f, 0.5f, 1, 1, 0, 12, "sloped", "IIB"},
-    {"border_sloped_diagonal_blend", 17, 8, 8, 0.5f, 0.75f, 1, 1, 0, 12, "sloped", "ICB"},
-    {"border_sloped_vertical_rows", 17, 8, 8, 2.5f, -7.25f, 0, 1, 0, 24, "sloped", "BCICCC"},
+    {"border_sloped_from_above", 17, 16, 16, 2.5f, -20.0f, 0, 1, 0, 32, "diagonal", "ZZZZZFII"},
+    {"border_sloped_leaving_below", 17, 16, 16, 2.5f, 10.5f, 0, 1, 0, 16, "diagonal", "IFFF"},
+    {"border_sloped_column_pair_edge", 17, 16, 16, 0.25f, 0.5f, 0, 1, 0, 8, "diagonal", "FF"},
+    {"border_sloped_from_right", 17, 16, 16, 20.5f, 0.5f, -1, 1, 0, 16, "diagonal", "ZFII"},
+    {"border_sloped_leaving_left", 17, 16, 16, 10.5f, 0.5f, -1, 1, 0, 32, "diagonal", "IIFZZZZZ"},
+    {"border_sloped_row_blend", 17, 16, 16, 17.5f, 3.0f, -2, 1, 0, 16, "diagonal", "FIFZ"},
+    {"border_sloped_from_below", 17, 16, 16, 3.5f, 27.5f, 0, -1, 0, 16, "diagonal", "ZZZI"},
+    {"border_sloped_from_below_right", 17, 16, 16, 30.5f, 30.5f, -1, -1, 0, 16, "diagonal", "ZZZF"},
+    {"border_sloped_step_beyond_image", 17, 16, 16, 0.5f, 0.5f, 40, 1, 0, 8, "diagonal", "FF"},
+    {"border_sloped_diagonal_centres", 17, 8, 8, 0.5f, 0.5f, 1, 1, 0, 12, "diagonal", "IIZ"},
+    {"border_sloped_diagonal_blend", 17, 8, 8, 0.5f, 0.75f, 1, 1, 0, 12, "diagonal", "IFZ"},
+    {"border_sloped_vertical_rows", 17, 8, 8, 2.5f, -7.25f, 0, 1, 0, 24, "diagonal", "ZFIFFF"},
 
     // Members without fast paths.
-    {"walk_normalised_linear_edge", 26, 16, 8, 0.1f, 0.2f, 0.01f, 0.02f, -3, 13, "walk", "WWWW"},
-    {"walk_normalised_border_outside", 25, 16, 8, 2.0f, 0.2f, 0.01f, 0.0f, 0, 5, "walk", "WW"},
-    {"walk_nearest_none_zero_step", 0, 16, 8, 3.5f, 2.5f, 0, 0, 0, 6, "walk", "WW"},
-    {"walk_index_rounding", 2, 16, 8, 0.0f, 0.5f, 1.0f, 0, 16777214, 8, "walk", "WW"},
-    {"walk_index_wraps", 10, 16, 8, 0.3f, 0.5f, 1.0f, 0.0f, 2147483647, 4, "walk", "W"},
+    {"walk_normalised_linear_edge", 26, 16, 8, 0.1f, 0.2f, 0.01f, 0.02f, -3, 13, "sampling loop", "FFFF"},
+    {"walk_normalised_border_outside", 25, 16, 8, 2.0f, 0.2f, 0.01f, 0.0f, 0, 5, "sampling loop", "FF"},
+    {"walk_nearest_none_zero_step", 0, 16, 8, 3.5f, 2.5f, 0, 0, 0, 6, "sampling loop", "FF"},
+    {"walk_index_rounding", 2, 16, 8, 0.0f, 0.5f, 1.0f, 0, 16777214, 8, "sampling loop", "FF"},
+    {"walk_index_wraps", 10, 16, 8, 0.3f, 0.5f, 1.0f, 0.0f, 2147483647, 4, "sampling loop", "F"},
 };
 
 void PrintTo(const SpanCase& c, std::ostream* os) { *os << c.name; }
 
-class SpanPaths : public ::testing::TestWithParam<SpanCase> {};
+class PlanesPaths : public ::testing::TestWithParam<SpanCase> {};
 
-TEST_P(SpanPaths, MatchReferenceInEveryCopyAndGuard) {
+TEST_P(PlanesPaths, MatchReferenceInEveryCopyAndGuard) {
     const SpanCase& k = GetParam();
-    ref::SpanRequest q;
+    Request q;
     q.origin[0] = k.ox, q.origin[1] = k.oy, q.origin[2] = kNaN, q.origin[3] = 1e30f;
     q.step[0] = k.dx, q.step[1] = k.dy, q.step[2] = -kInf, q.step[3] = kNaN;
     q.start = k.start;
@@ -303,8 +307,8 @@ TEST_P(SpanPaths, MatchReferenceInEveryCopyAndGuard) {
         for (int profile = 0; profile < u16test::kJunkProfiles; profile += 2) {
             const ImageDescriptor* d = img.descriptor(profile);
             const ref::SpanImage si = span_image(img, d);
-            const ref::SpanResult want = ref::span_planes(k.sampler, si, q);
-            EXPECT_EQ(want.path, k.path) << k.name;
+            const ref::SpanResult want = ref::span_planes(k.sampler, si, q.model());
+            EXPECT_STREQ(ref::span_path_name(want.path), k.path) << k.name;
             if (k.roles) {
                 EXPECT_EQ(roles_of(want), k.roles) << k.name;
             }
@@ -314,7 +318,7 @@ TEST_P(SpanPaths, MatchReferenceInEveryCopyAndGuard) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SpanPaths, ::testing::ValuesIn(kSpanCases), case_name<SpanCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, PlanesPaths, ::testing::ValuesIn(kSpanCases), case_name<SpanCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Seeded random spans for every member: steps and origins drawn to reach every path (whole and
@@ -332,7 +336,7 @@ float random_step(u16test::Rng& rng) {
     return steps[rng.range(0, 13)];
 }
 
-TEST(SpanRandom, EveryMemberEveryCopyEqualsReference) {
+TEST(PlanesRandom, EveryMemberEveryCopyEqualsReference) {
     u16test::Rng rng(20261227);
     int failures = 0;
     for (int round = 0; round < 60 && failures < 10; ++round) {
@@ -344,7 +348,7 @@ TEST(SpanRandom, EveryMemberEveryCopyEqualsReference) {
         const ref::SpanImage si = span_image(img, d);
         for (unsigned s : kSamplers) {
             for (int t = 0; t < 12; ++t) {
-                ref::SpanRequest q;
+                Request q;
                 q.origin[0] = random_coord(rng, w);
                 q.origin[1] = rng.chance(30) ? float(rng.range(0, h - 1)) + 0.5f : random_coord(rng, h);
                 q.step[0] = random_step(rng);
@@ -383,7 +387,7 @@ TEST(SpanRandom, EveryMemberEveryCopyEqualsReference) {
 // ---------------------------------------------------------------------------------------------
 // A count of 0 touches nothing: the descriptor, the constants, the image and all four arrays are
 // unmapped, and every member returns 0.
-TEST(SpanFrame, CountZeroTouchesNothing) {
+TEST(PlanesFrame, CountZeroTouchesNothing) {
     const std::size_t ps = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     void* m = mmap(nullptr, ps, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(m, MAP_FAILED);
@@ -406,7 +410,7 @@ TEST(SpanFrame, CountZeroTouchesNothing) {
 
 // Counts 1 to 9 write exactly the groups they cover (the arrays end on a guard page and the bytes
 // before them are watched), also on the fills and the zero-step splat.
-TEST(SpanFrame, WritesWholeGroupsOnly) {
+TEST(PlanesFrame, WritesWholeGroupsOnly) {
     u16test::Image img(u16test::Shape{10, 4}, Guard::After, 2);
     const ImageDescriptor* d = img.descriptor(1);
     const ref::SpanImage si = span_image(img, d);
@@ -417,7 +421,7 @@ TEST(SpanFrame, WritesWholeGroupsOnly) {
             for (const auto& st : steps)
                 for (const auto& o : origins)
                     for (uint64_t count = 1; count <= 9; ++count) {
-                        ref::SpanRequest q;
+                        Request q;
                         q.origin[0] = o[0], q.origin[1] = o[1], q.step[0] = st[0], q.step[1] = st[1];
                         q.count = count;
                         // Address mode none keeps every element inside: the zero step at the
@@ -432,7 +436,7 @@ TEST(SpanFrame, WritesWholeGroupsOnly) {
 // Mend: the whole-span test of linear clamp to border looks at x and y only. Junk in lanes 2 and
 // 3 of the origin, the step and the size (here origin lane 2 = 5.0 with size lane 2 = 1.0, which
 // a four-lane test would take for a span outside the image) changes nothing.
-TEST(SpanMends, BorderOutsideTestIgnoresLanesTwoAndThree) {
+TEST(PlanesMends, BorderOutsideTestIgnoresLanesTwoAndThree) {
     u16test::Image img(u16test::Shape{16, 8}, Guard::After, 2);
     alignas(16) ImageDescriptor d = *img.descriptor(0);
     d.size[2] = 1.0f;
@@ -441,13 +445,13 @@ TEST(SpanMends, BorderOutsideTestIgnoresLanesTwoAndThree) {
     const float lanes23[][2] = {{5.0f, 0.0f}, {-7.0f, 3.0f}, {kNaN, kInf}, {1e30f, -1e30f}};
     for (const Copy& c : u16test::runnable_copies())
         for (const auto& l : lanes23) {
-            ref::SpanRequest q;
+            Request q;
             q.origin[0] = 3.5f, q.origin[1] = 2.5f, q.origin[2] = l[0], q.origin[3] = l[1];
             q.step[0] = 1.0f, q.step[1] = 0.0f, q.step[2] = 0.0f, q.step[3] = l[0];
             q.count = 4;
-            const ref::SpanResult want = ref::span_planes(17, si, q);
-            EXPECT_EQ(want.path, "row run");
-            EXPECT_NE(want.pixel[0][3], 0u);  // alpha 1.0: the span lies inside
+            const ref::SpanResult want = ref::span_planes(17, si, q.model());
+            EXPECT_EQ(want.path, ref::SpanPath::RowRun);
+            EXPECT_NE(want.pixels[0][3], 0u);  // alpha 1.0: the span lies inside
             compare(c, 17, &d, si, q, "lanes 2 and 3");
         }
 }
@@ -455,15 +459,17 @@ TEST(SpanMends, BorderOutsideTestIgnoresLanesTwoAndThree) {
 // Mend: the nearest row interior is bounded by the texels left in the row, counted in integers.
 // On a row wider than the float coordinate can count exactly, the float run length would read
 // texel W; the interior stops at the row's end and the span ends on the general path.
-TEST(SpanMends, NearestRowInteriorStopsAtTheRowEnd) {
+TEST(PlanesMends, NearestRowInteriorStopsAtTheRowEnd) {
     u16test::Image img(u16test::Shape{8388613, 1}, Guard::After, 2);
     const ImageDescriptor* d = img.descriptor(0);
     const ref::SpanImage si = span_image(img, d);
-    ref::SpanRequest q;
+    Request q;
     q.origin[0] = 0.5f, q.origin[1] = 0.5f, q.step[0] = 1.0f;
     q.start = 8388609;
     q.count = 4;
-    EXPECT_EQ(ref::span_planes(1, si, q).path, "row run, ended on the general path");
+    const ref::SpanResult want = ref::span_planes(1, si, q.model());
+    EXPECT_EQ(want.path, ref::SpanPath::NearestRowRun);
+    EXPECT_EQ(want.roles[0], SpanRole::FourLane);
     for (const Copy& c : u16test::runnable_copies()) {
         const u16test::ChildOutcome o = u16test::in_child([&] { compare(c, 1, d, si, q, "row end"); });
         EXPECT_TRUE(o.clean()) << c.isa << ": " << o.describe();
@@ -473,7 +479,7 @@ TEST(SpanMends, NearestRowInteriorStopsAtTheRowEnd) {
 
 // Mend: whole steps whose 32-bit column or row arithmetic would wrap take the general path; a
 // step of 2^30 texels would otherwise address gigabytes before the image.
-TEST(SpanMends, WholeStepsThatWouldWrapTakeTheGeneralPath) {
+TEST(PlanesMends, WholeStepsThatWouldWrapTakeTheGeneralPath) {
     const float big = 1073741824.0f;
     const float steps[][2] = {{big, 1}, {big, 0}, {-big, 0}, {1, big}, {-big, -big}, {big, -1}};
     for (Guard guard : {Guard::After, Guard::Before}) {
@@ -483,13 +489,16 @@ TEST(SpanMends, WholeStepsThatWouldWrapTakeTheGeneralPath) {
         for (unsigned s : {17u, 18u})
             for (const auto& st : steps)
                 for (int32_t start : {0, 3, -2}) {
-                    ref::SpanRequest q;
+                    Request q;
                     q.origin[0] = 0.5f, q.origin[1] = 0.5f, q.step[0] = st[0], q.step[1] = st[1];
                     q.start = start;
                     q.count = 4;
-                    const ref::SpanResult want = ref::span_planes(s, si, q);
-                    if (want.path == "wholly outside") continue;
-                    EXPECT_EQ(want.path, "general") << s << " " << describe(q);
+                    const ref::SpanResult want = ref::span_planes(s, si, q.model());
+                    if (want.path == ref::SpanPath::Outside) continue;
+                    // From element 0 on, a step of 2^30 leaves the 32-bit range by element 2.
+                    if (start >= 0) {
+                        EXPECT_EQ(want.path, ref::SpanPath::General) << s << " " << describe(q);
+                    }
                     for (const Copy& c : u16test::runnable_copies()) {
                         const u16test::ChildOutcome o = u16test::in_child([&] { compare(c, s, d, si, q, "gate"); });
                         EXPECT_TRUE(o.clean()) << c.isa << " " << s << " " << describe(q) << ": " << o.describe();
@@ -501,7 +510,7 @@ TEST(SpanMends, WholeStepsThatWouldWrapTakeTheGeneralPath) {
 
 // Mend: on the fractional path a NaN coordinate counts as touching the edge, so it goes through
 // the four-lane read and never reaches the interior's addressing.
-TEST(SpanMends, FractionalPathTestsAreNanSafe) {
+TEST(PlanesMends, FractionalPathTestsAreNanSafe) {
     for (Guard guard : {Guard::After, Guard::Before}) {
         u16test::Image img(u16test::Shape{16, 4}, guard, 2);
         const ImageDescriptor* d = img.descriptor(3);
@@ -509,7 +518,7 @@ TEST(SpanMends, FractionalPathTestsAreNanSafe) {
         const float xs[][2] = {{3.25f, kNaN}, {3.25f, kInf}, {3.25f, -kInf}, {kNaN, 0.5f}, {3.25f, 1e38f}};
         for (unsigned s : {17u, 18u})
             for (const auto& x : xs) {
-                ref::SpanRequest q;
+                Request q;
                 q.origin[0] = x[0], q.origin[1] = 1.5f, q.step[0] = x[1], q.step[1] = 0.0f;
                 q.count = 12;
                 for (const Copy& c : u16test::runnable_copies()) {
@@ -529,16 +538,16 @@ TEST(SpanMends, FractionalPathTestsAreNanSafe) {
 // Stated difference: the transposed nearest row run moves x by adding 4.0 per group instead of
 // forming dx x i + x0 per element. With the origin's fraction a few float steps below 1, the
 // added coordinate of pixel 7 reaches x = 9 = W (border) where its own coordinate names texel 8.
-TEST(SpanDifferences, NearestRowRunAddsItsCoordinates) {
+TEST(PlanesDifferences, NearestRowRunAddsItsCoordinates) {
     u16test::Image img(u16test::Shape{9, 2}, Guard::After, 2);
     const ImageDescriptor* d = img.descriptor(0);
     const ref::SpanImage si = span_image(img, d);
-    ref::SpanRequest q;
+    Request q;
     q.origin[0] = kNineBelowOne, q.origin[1] = 0.5f, q.step[0] = 1.0f;
     q.start = 1;
     q.count = 5;
-    const ref::SpanResult want = ref::span_planes(1, si, q);
-    EXPECT_EQ(want.pixel[7], (ref::Lanes{0, 0, 0, 0}));
+    const ref::SpanResult want = ref::span_planes(1, si, q.model());
+    EXPECT_EQ(want.pixels[7], (ref::Lanes{0, 0, 0, 0}));
     const float own = 1.0f * 8.0f + kNineBelowOne;  // pixel 7's coordinate as the walk forms it
     EXPECT_LT(own, 9.0f);
     for (const Copy& c : u16test::runnable_copies()) {
@@ -554,7 +563,7 @@ TEST(SpanDifferences, NearestRowRunAddsItsCoordinates) {
 // of a group (k = 0 .. 3), so the group holds one more or one fewer element inside. The image is
 // one row whose first and last bytes touch guard pages, so an interior that takes a group it
 // should not reads past the row and faults.
-TEST(SpanPathChoice, OneElementAcrossTheEdgeAtEveryLane) {
+TEST(PlanesPathChoice, OneElementAcrossTheEdgeAtEveryLane) {
     const int32_t w = 13;
     for (Guard guard : {Guard::After, Guard::Before}) {
         u16test::Image img(u16test::Shape{w, 1}, guard, 2);
@@ -572,7 +581,7 @@ TEST(SpanPathChoice, OneElementAcrossTheEdgeAtEveryLane) {
             for (int32_t lane = 0; lane < 4; ++lane)
                 for (int32_t edge : {0, w})
                     for (const Copy& c : u16test::runnable_copies()) {
-                        ref::SpanRequest q;
+                        Request q;
                         // Element `lane` of group 1 lands on the edge column.
                         const float i = float(4 + lane);
                         q.origin[0] = float(edge) - k.dx * i + k.fraction;
@@ -616,8 +625,7 @@ public:
         desc_.data = data_;
         desc_.readConstants = u16test::read_anchor();
         desc_.writeConstants = u16test::write_anchor();
-        image_.image = {data_, pitch, width, 2};
-        image_.size[0] = float(width), image_.size[1] = 2.0f;
+        image_ = {data_, pitch, width, 2};
     }
     ~SparseRows() {
         if (ok_) munmap(base_, reserve_);
@@ -635,7 +643,7 @@ private:
     ref::SpanImage image_;
 };
 
-TEST(SpanAddresses, RowOffsetsBeyondTwoToTheThirtyOne) {
+TEST(PlanesAddresses, RowOffsetsBeyondTwoToTheThirtyOne) {
     const int32_t w = 40;
     SparseRows img((int64_t{1} << 32) - 64, w);
     if (!img.ok()) GTEST_SKIP() << "cannot reserve address space";
@@ -647,7 +655,7 @@ TEST(SpanAddresses, RowOffsetsBeyondTwoToTheThirtyOne) {
     for (const Copy& c : u16test::runnable_copies())
         for (unsigned s : kSamplers)
             for (const Probe& p : probes) {
-                ref::SpanRequest q;
+                Request q;
                 q.origin[0] = p.ox, q.origin[1] = 1.5f, q.step[0] = p.dx, q.step[1] = 0.0f;
                 // Address mode none: the caller keeps every element inside the image.
                 if ((s & 7u) == 0) q.origin[0] = 0.5f + (p.ox - std::floor(p.ox)), q.step[0] = 0.75f;

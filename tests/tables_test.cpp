@@ -29,8 +29,6 @@ struct PendingBlock {
 const PendingBlock kPendingBlocks[] = {
     // Four-lane 3D reads.
     {TableKind::Plain, 256}, {TableKind::Transposed, 1536},
-    // Span reads.
-    {TableKind::Plain, 513},
 };
 constexpr const char* kPlaceholder = "__routine_not_yet_built__";
 

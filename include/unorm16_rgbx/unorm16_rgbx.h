@@ -235,12 +235,27 @@ using Read8SseFn = float* (*)(float* record, D, Vec256 x, Vec256 y);
 using Read8AvxFn = float* (*)(float* record, D, __m256 x, __m256 y);
 #endif
 
-// Span reads into channel planes, transposed block 2563: element n of the span is sampled at
-// origin + step x float(start + n) (lanes 0 and 1 of origin and step; lanes 2 and 3 are ignored)
-// and its channels go to r[n], g[n], b[n], a[n]. Each array is 16-byte aligned and receives
-// 4 x ceil(count / 4) floats (up to three past count, sampled at the following indices); the
-// arrays overlap neither each other nor the image, since some paths read back what they wrote.
-// A count of 0 touches nothing. Returns 0. Exact positions need |start + n| < 2^24.
+// Span reads into whole pixels, plain block 513: descriptor in rdi, origin (x0, y0) in lanes 0
+// and 1 of xmm0, step (dx, dy) in lanes 0 and 1 of xmm1 (lanes 2 and 3 of both are ignored),
+// start in esi (signed 32-bit), count in rdx, output in rcx; returns 0 in eax. Element n is
+// sampled at origin + step x float index (start + n), the product rounded before the sum; whole
+// groups of four are written, 64 x ceil(count / 4) bytes, so up to three elements past count are
+// sampled and stored like the others. The caller keeps:
+//   - the output 16-byte aligned, private to the call, overlapping neither the image nor the
+//     descriptor or the constant blocks;
+//   - with address mode none, every element's coordinate inside that mode's limits, those of
+//     the up to three padding elements past count included;
+//   - origins and steps finite (non-finite values read only texels of the image, but their
+//     pixels are not specified), element indices below 2^24 in magnitude where exact indices
+//     matter;
+//   - widths and heights up to 2^24, row pitches below 4 GiB and at least 6 x width.
+using ReadSpanPlainFn = int (*)(D, __m128 origin, __m128 step, int32_t start, uint64_t count, float* out);
+
+// Span reads into channel planes, transposed block 2563: the same arguments and limits, with
+// four float arrays r in rcx, g in r8, b in r9 and a as the first stack argument in place of the
+// output; element n's channels go to r[n], g[n], b[n], a[n], 4 x ceil(count / 4) floats per
+// array. Each array is 16-byte aligned, private to the call and overlaps neither another array,
+// the image, the descriptor nor the constant blocks. Returns 0.
 using ReadSpanTransposedFn = int (*)(D, __m128 origin, __m128 step, int32_t start, uint64_t count,
                                      float* r, float* g, float* b, float* a);
 

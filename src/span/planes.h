@@ -19,21 +19,23 @@
 #include "fetch/run.h"
 #include "lanes/read4_2d.h"
 #include "scalar/linear_2d.h"
+#include "span/walk.h"
 
 namespace u16::U16_NS::span_planes {
 
+using span::fresh_index;
+using span::IndexVector;
+using span::lane_f;
+using span::Line;
+using span::Request;
 
 struct Arrays {
     float *r, *g, *b, *a;
 };
 
-// What every path of a call works from.
+// What every path of a call works from: the request and the four arrays.
 struct Span {
-    const ImageDescriptor* d;
-    const unsigned char* rc;
-    __m128 origin, step;
-    int32_t start;
-    uint64_t groups;
+    Request q;
     Arrays out;
 };
 
@@ -64,44 +66,23 @@ U16_INLINE void store_run(const Span& s, uint64_t from, uint64_t to, const Plane
     }
 }
 
-template <int Lane>
-U16_INLINE float lane_f(__m128 v) {
-    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane)));
-}
 U16_INLINE __m128 splat_f(float v) { return _mm_set1_ps(v); }
-
-// Index vector of group g formed from integers: float(start + 4g + k), the sum wrapping in 32
-// bits. The walks that carry the vector form it once (g = 0) and add 4.0 per group.
-U16_INLINE __m128 index_of(const Span& s, uint64_t g) {
-    const uint32_t first = static_cast<uint32_t>(s.start) + 4u * static_cast<uint32_t>(g);
-    return _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(first)),
-                                         slot_si(s.rc, rc::kLaneIndex)));
-}
-U16_INLINE __m128 next_index(const Span& s, __m128 idx) {
-    return _mm_add_ps(idx, slot_ps(s.rc, rc::kFour));
-}
-
-// The coordinates of one axis: step x index (rounded), then + origin.
-U16_INLINE __m128 along(float origin, float step, __m128 idx) {
-    return _mm_add_ps(_mm_mul_ps(splat_f(step), idx), splat_f(origin));
-}
 
 // ---- the four-lane read of the member's own setting, for every group the fast paths leave ----
 template <unsigned S>
 U16_INLINE Planes read4(const Span& s, __m128 x, __m128 y) {
-    const Quad q = lanes::read4<S, true>(s.d, x, y);
+    const Quad q = lanes::read4<S, true>(s.q.d, x, y);
     return {q.v0, q.v1, q.v2, q.v3};
 }
 
 // The walk of every member without fast paths, and the general path of the nearest members:
-// each group through the four-lane read at x = dx i + x0, y = dy i + y0.
+// each group from `from` on through the four-lane read at the carried indices.
 template <unsigned S>
-U16_INLINE void walk_groups(const Span& s, uint64_t from, float x0, float y0, float dx, float dy) {
-    __m128 idx = index_of(s, 0);
-    if (from != 0) idx = index_of(s, from);
-    for (uint64_t g = from; g < s.groups; ++g) {
-        store(s, g, read4<S>(s, along(x0, dx, idx), along(y0, dy, idx)));
-        idx = next_index(s, idx);
+U16_INLINE void walk_groups(const Span& s, uint64_t from, IndexVector idx) {
+    const Line line(s.q.origin, s.q.step);
+    for (uint64_t g = from; g < s.q.groups; ++g) {
+        store(s, g, read4<S>(s, line.x(idx.i), line.y(idx.i)));
+        idx.advance(s.q.d);
     }
 }
 

@@ -1,97 +1,60 @@
 // The unnormalised linear span reads into planes, clamp to edge (setting 18) and clamp to border
-// (setting 17): entry quantities, case choice and their paths.
+// (setting 17): their paths, on the case the shared entry (span/gates.h) chooses.
 //
-// Both decide once per call: a zero step is one one-pixel read replicated; whole-texel steps
-// with constant weights run along a row (EdgeRun, CrossingGroup, interior) or along a slope
-// (head, interior, tail); a fractional x step on a fixed row pair reads its interior per lane;
-// everything else is the four-lane read's gather arithmetic, group by group. Clamp to border
-// first clears a span that lies wholly outside the image.
-//
-// The whole-texel paths count columns and rows in 32-bit integers. An entry gate in 64 bits
-// sends every span whose indices would leave that range to the general path, so no index wraps.
+// A zero step is one one-pixel read replicated; whole-texel steps with constant weights run
+// along a row (edge runs, crossing groups, interior) or along a slope (head, interior, tail); a
+// fractional x step on a fixed row pair reads its interior per lane; everything else is the
+// four-lane read's gather arithmetic, group by group. Clamp to border clears a span that lies
+// wholly outside the image. Every group a fast path leaves goes through the four-lane read.
 #pragma once
 
 #include <immintrin.h>
 
-#include <cmath>
 #include <cstdint>
 
+#include "span/gates.h"
 #include "span/planes.h"
 
 namespace u16::U16_NS::span_planes {
 
-// Entry quantities, per axis a = 0 (x) and 1 (y).
-struct LinearEntry {
-    float o[2];      // origin, clamped to 2^30 under clamp to edge (NaN too), raw under border
-    float step[2];
+template <Mode mode>
+inline constexpr unsigned kSetting = mode == Mode::Edge ? 18u : 17u;
+
+// The shared entry's values as the paths use them, per axis a = 0 (x) and 1 (y).
+struct Whole {
+    float o[2], step[2];
     int32_t dint[2];
-    bool selected[2];
-    float w[2];      // weight of the second texel, the same for every element
+    float w[2];        // weight of the second texel, the same for every element
     int32_t i0[2], i1[2];
-    bool centre[2];  // on a texel centre: no second texel
-    int32_t first[2];  // i0 + dint x start, the first element's first index
+    bool centre[2];    // on a texel centre: no second texel
+    int64_t first[2];  // i0 + dint x start: the first element's first index
     int32_t width, height;
 };
 
-template <Mode mode>
-U16_INLINE LinearEntry linear_entry(const Span& s, uint64_t count) {
-    LinearEntry e;
-    __m128 o = s.origin;
-    if constexpr (mode == Mode::Edge) o = _mm_min_ps(o, _mm_set1_ps(1073741824.0f));
-    const __m128i dint = _mm_cvtps_epi32(s.step);
-    const __m128 whole = _mm_cmpeq_ps(_mm_cvtepi32_ps(dint), s.step);
-    // DriftGuard: the origin's fraction (less 0.5) stays below 1 - |last| x 2^-23.
-    const int32_t last = static_cast<int32_t>(static_cast<uint32_t>(s.start) +
-                                              static_cast<uint32_t>(count) - 1u);
-    const float lim = 1.0f - std::fabs(static_cast<float>(last) * 1.1920928955078125e-07f);
-    const __m128 t = _mm_add_ps(o, _mm_set1_ps(-0.5f));
-    const __m128 f = floor_ps(t);
-    const __m128 w = _mm_sub_ps(t, f);
-    const __m128 guard = _mm_cmplt_ps(w, _mm_set1_ps(lim));
-    const int sel = _mm_movemask_ps(_mm_and_ps(whole, guard));
-    const __m128i i0 = _mm_cvttps_epi32(f);
-    const __m128i i1 = _mm_sub_epi32(i0, _mm_castps_si128(_mm_cmpneq_ps(f, t)));
-    const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(s.d->maxIndex));
-    e.o[0] = lane_f<0>(o), e.o[1] = lane_f<1>(o);
-    e.step[0] = lane_f<0>(s.step), e.step[1] = lane_f<1>(s.step);
-    e.dint[0] = lane_i32<0>(dint), e.dint[1] = lane_i32<1>(dint);
-    e.selected[0] = sel & 1, e.selected[1] = (sel & 2) != 0;
-    e.w[0] = lane_f<0>(w), e.w[1] = lane_f<1>(w);
-    e.i0[0] = lane_i32<0>(i0), e.i0[1] = lane_i32<1>(i0);
-    e.i1[0] = lane_i32<0>(i1), e.i1[1] = lane_i32<1>(i1);
-    for (int a = 0; a < 2; ++a) {
-        e.centre[a] = e.i0[a] == e.i1[a];
-        e.first[a] = static_cast<int32_t>(static_cast<uint32_t>(e.i0[a]) +
-                                          static_cast<uint32_t>(e.dint[a]) * static_cast<uint32_t>(s.start));
-    }
-    e.width = lane_i32<0>(m) + 1;
-    e.height = lane_i32<1>(m) + 1;
-    return e;
-}
-
-// The 64-bit gate of the whole-texel paths: every element index start + n (n < 4 groups) and
-// every column and row index i0 + dint (start + n), plus one, lie inside the signed 32-bit range.
-U16_INLINE bool indices_fit(const Span& s, const LinearEntry& e) {
-    constexpr int64_t kLo = INT32_MIN + 8, kHi = INT32_MAX - 8;
-    if (s.groups > (uint64_t{1} << 28)) return false;
-    const int64_t n0 = s.start, n1 = int64_t{s.start} + 4 * static_cast<int64_t>(s.groups) - 1;
-    if (n1 > kHi) return false;
-    for (int a = 0; a < 2; ++a) {
-        const int64_t p = e.i0[a] + int64_t{e.dint[a]} * n0;
-        const int64_t q = e.i0[a] + int64_t{e.dint[a]} * n1;
-        if (e.i0[a] < kLo || e.i0[a] > kHi || p < kLo || p > kHi || q < kLo || q > kHi) return false;
-    }
-    return true;
+U16_INLINE Whole whole_of(const Span& s, const span::LinearEntry& e) {
+    Whole w;
+    w.o[0] = lane_f<0>(e.o), w.o[1] = lane_f<1>(e.o);
+    w.step[0] = lane_f<0>(s.q.step), w.step[1] = lane_f<1>(s.q.step);
+    w.dint[0] = e.dx, w.dint[1] = e.dy;
+    w.w[0] = e.wx, w.w[1] = e.wy;
+    w.i0[0] = e.i0x, w.i0[1] = e.i0y;
+    w.i1[0] = e.i1x, w.i1[1] = e.i1y;
+    w.centre[0] = e.exactX, w.centre[1] = e.exactY;
+    w.first[0] = span::first_index(e.i0x, e.dx, s.q.start);
+    w.first[1] = span::first_index(e.i0y, e.dy, s.q.start);
+    w.width = s.q.d->maxIndex[0] + 1;
+    w.height = s.q.d->maxIndex[1] + 1;
+    return w;
 }
 
 // ---- the general path: the four-lane read's gather arithmetic, inline, for every group ----
 template <Mode mode>
 U16_INLINE Planes gather_group(const Span& s, const Frame<true>& f, __m128 x, __m128 y) {
-    constexpr Sampler smp{mode == Mode::Edge ? 18u : 17u};
-    const __m128 size = _mm_load_ps(s.d->size);
-    const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(s.d->maxIndex));
-    const LinearAxes ax = linear_axes<smp>(x, _mm_shuffle_ps(size, size, 0x00), broadcast<0>(m));
-    const LinearAxes ay = linear_axes<smp>(y, _mm_shuffle_ps(size, size, 0x55), broadcast<1>(m));
+    constexpr Sampler smp{kSetting<mode>};
+    const __m128 size = size_of(s.q.d);
+    const __m128i m = max_index_of(s.q.d);
+    const LinearAxes ax = linear_axes<smp>(x, broadcast<0>(size), broadcast<0>(m));
+    const LinearAxes ay = linear_axes<smp>(y, broadcast<1>(size), broadcast<1>(m));
     if constexpr (mode == Mode::Border) {
         // A lane is wholly outside when both its columns or both its rows are: a group of such
         // lanes is the border colour and reads nothing.
@@ -102,29 +65,33 @@ U16_INLINE Planes gather_group(const Span& s, const Frame<true>& f, __m128 x, __
 }
 
 template <Mode mode>
-U16_INLINE void general_path(const Span& s, const LinearEntry& e, uint64_t from) {
-    const Frame<true> f(s.d);
-    __m128 idx = index_of(s, from);
-    for (uint64_t g = from; g < s.groups; ++g) {
-        store(s, g, gather_group<mode>(s, f, along(e.o[0], e.step[0], idx), along(e.o[1], e.step[1], idx)));
-        idx = next_index(s, idx);
+U16_INLINE void general_path(const Span& s, const span::LinearEntry& e) {
+    const Frame<true> f(s.q.d);
+    const Line line(e.o, s.q.step);
+    IndexVector idx(s.q.d, s.q.start);
+    for (uint64_t g = 0; g < s.q.groups; ++g) {
+        store(s, g, gather_group<mode>(s, f, line.x(idx.i), line.y(idx.i)));
+        idx.advance(s.q.d);
     }
 }
 
 // The one-pixel read of the same setting at (x, y).
 template <Mode mode>
 U16_INLINE __m128 one_pixel(const Span& s, float x, float y) {
-    const __m128 c = _mm_setr_ps(x, y, 0.0f, 0.0f);
-    return linear::read_linear_2d<Sampler{mode == Mode::Edge ? 18u : 17u}>(s.d, c);
+    return linear::read_linear_2d<Sampler{kSetting<mode>}>(s.q.d, _mm_setr_ps(x, y, 0.0f, 0.0f));
 }
 
 // The four-lane read for group g of a whole-step path, from the integer element index.
 template <Mode mode>
-U16_INLINE Planes crossing(const Span& s, const LinearEntry& e, uint64_t g, bool fixed_row) {
-    const __m128 idx = index_of(s, g);
-    const __m128 x = along(e.o[0], e.step[0], idx);
-    const __m128 y = fixed_row ? splat_f(e.o[1]) : along(e.o[1], e.step[1], idx);
-    return read4<mode == Mode::Edge ? 18u : 17u>(s, x, y);
+U16_INLINE Planes crossing(const Span& s, const Whole& e, uint64_t g, bool fixed_row) {
+    const __m128 idx = fresh_index(s.q.d, s.q.start, g);
+    const __m128 x = _mm_add_ps(splat_f(e.o[0]), _mm_mul_ps(splat_f(e.step[0]), idx));
+    const __m128 y = fixed_row ? splat_f(e.o[1]) : _mm_add_ps(splat_f(e.o[1]), _mm_mul_ps(splat_f(e.step[1]), idx));
+    return read4<kSetting<mode>>(s, x, y);
+}
+template <Mode mode>
+U16_INLINE void crossings(const Span& s, const Whole& e, uint64_t from, uint64_t to, bool fixed_row) {
+    for (uint64_t g = from; g < to; ++g) store(s, g, crossing<mode>(s, e, g, fixed_row));
 }
 
 // ---- row runs: whole x step, dy = 0 ----
@@ -159,10 +126,6 @@ U16_INLINE Planes raw_row(const Frame<true>& f, uintptr_t a, int32_t d, __m128 w
     return {_mm_mul_ps(lerp(l.r, r.r, wx), f.scale), _mm_mul_ps(lerp(l.g, r.g, wx), f.scale),
             _mm_mul_ps(lerp(l.b, r.b, wx), f.scale), f.alpha_plane()};
 }
-
-}  // namespace u16::U16_NS::span_planes
-
-namespace u16::U16_NS::span_planes {
 
 // The texel of column c in the row whose texel 0 is at `row`: scaled, lane 0 (the other lanes
 // hold the same texel).
@@ -233,50 +196,32 @@ U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, uintptr_t row
     }
 }
 
+
 template <Mode mode>
-U16_INLINE void row_runs(const Span& s, const LinearEntry& e) {
-    const Frame<true> f(s.d);
+U16_INLINE void row_runs(const Span& s, const Whole& e) {
+    const Frame<true> f(s.q.d);
     const int32_t d = e.dint[0];
     const int64_t e1 = e.centre[0] ? 0 : 1;
     const int64_t W = e.width;
-    const uint64_t G = s.groups;
-    auto X = [&](uint64_t g) U16_ALWAYS_INLINE {
-        return int64_t{e.first[0]} + int64_t{d} * 4 * static_cast<int64_t>(g);
-    };
-    auto X3 = [&](uint64_t g) U16_ALWAYS_INLINE { return X(g) + 3 * int64_t{d}; };
-    auto interior = [&](uint64_t g) U16_ALWAYS_INLINE {
-        return d > 0 ? X3(g) + e1 < W : X3(g) >= 0;
-    };
+    const uint64_t G = s.q.groups;
+    const span::RowRunPlan plan = span::plan_row_run(e.first[0], d, e1, W, G);
+    auto X = [&](uint64_t g) U16_ALWAYS_INLINE { return e.first[0] + int64_t{d} * 4 * static_cast<int64_t>(g); };
     // The value of an EdgeRun: the one-pixel read at the run's first element, or the border.
     auto edge_value = [&](uint64_t g) U16_ALWAYS_INLINE {
         if constexpr (mode == Mode::Edge) {
             const float i = static_cast<float>(
-                static_cast<int32_t>(static_cast<uint32_t>(s.start) + 4u * static_cast<uint32_t>(g)));
+                static_cast<int32_t>(static_cast<uint32_t>(s.q.start) + 4u * static_cast<uint32_t>(g)));
             return splat(one_pixel<mode>(s, e.o[0] + e.step[0] * i, e.o[1]));
         } else {
             (void)g;
             return zero_planes();
         }
     };
+    if (plan.nearEnd > 0) store_run(s, 0, plan.nearEnd, edge_value(0));
+    crossings<mode>(s, e, plan.nearEnd, plan.interiorBegin, true);
 
-    uint64_t g = 0;
-    // Leading EdgeRun and CrossingGroup.
-    if (d > 0) {
-        if (G > 0 && X3(0) + e1 < 0) {
-            const Planes v = edge_value(0);
-            while (g < G && X3(g) + e1 < 0) store(s, g++, v);
-        }
-        if (g < G && W > 0 && X(g) < 0) store(s, g, crossing<mode>(s, e, g, true)), ++g;
-    } else {
-        if (G > 0 && X3(0) >= W) {
-            const Planes v = edge_value(0);
-            while (g < G && X3(g) >= W) store(s, g++, v);
-        }
-        if (g < G && W > 0 && X(g) + e1 >= W) store(s, g, crossing<mode>(s, e, g, true)), ++g;
-    }
-
-    // Interior: the rows, the form, and the groups it writes.
-    if (g < G && interior(g)) {
+    uint64_t end = plan.interiorEnd, far = plan.farBegin;
+    if (plan.interiorBegin < plan.interiorEnd) {
         RowRun rr;
         rr.d = d;
         rr.e = e1 != 0;
@@ -295,160 +240,94 @@ U16_INLINE void row_runs(const Span& s, const LinearEntry& e) {
             topInside = top >= 0 && top <= maxY;
             bottomInside = e.i1[1] >= 0 && e.i1[1] <= maxY;
         }
-        const uint64_t f0 = g;
-        uint64_t end = f0 + 1;
+        // The sliding loops carry a block from group to group and can write one group past the
+        // interior, whose outermost lane blends the row's last texel with itself (clamp to edge)
+        // or with the border. A fade over a border row below covers the interior only.
         const bool fadeOnly = mode == Mode::Border && two && !bottomInside;
-        if (rr.form == RowForm::Slide && !fadeOnly) {
-            if (d > 0) {
-                while (end < G && X3(end) + 1 <= W) ++end;
-            } else {
-                while (end < G && interior(end)) ++end;
-                // The kept group of the last two-group step may reach column -1.
-                if (end < G && X3(end) == -1 && end - f0 >= 2 && ((end - f0) & 1) == 0) ++end;
-            }
-        } else {
-            while (end < G && interior(end)) ++end;
+        if (rr.form == RowForm::Slide && !fadeOnly && end < G) {
+            const uint64_t f0 = plan.interiorBegin;
+            const int64_t x3 = X(end) + 3 * int64_t{d};
+            const bool extra = d > 0 ? x3 + 1 == W : (x3 == -1 && end - f0 >= 2 && ((end - f0) & 1) == 0);
+            if (extra) far = ++end;
         }
-        const uintptr_t rowTop = data_of(s.d) + static_cast<uintptr_t>(int64_t{top} * s.d->rowPitch);
-        const uintptr_t rowBottom = rowTop + static_cast<uintptr_t>(s.d->rowPitch);
-        const int64_t x0 = X(f0);
+        const uintptr_t rowTop = data_of(s.q.d) + static_cast<uintptr_t>(int64_t{top} * s.q.d->rowPitch);
+        const uintptr_t rowBottom = rowTop + static_cast<uintptr_t>(s.q.d->rowPitch);
+        const int64_t x0 = X(plan.interiorBegin);
+        const uint64_t f0 = plan.interiorBegin;
         if (!two) {
-            row_values<mode>(f, rr, rowTop, x0, f0, end, [&](uint64_t gg, const Planes& t) {
-                store(s, gg, t);
-            });
+            row_values<mode>(f, rr, rowTop, x0, f0, end, [&](uint64_t gg, const Planes& t) { store(s, gg, t); });
         } else if (!topInside) {
             // The row above the image is the border: 0 + wy (bottom - 0).
             row_values<mode>(f, rr, rowBottom, x0, f0, end, [&](uint64_t gg, const Planes& b) {
                 store(s, gg, lerp_planes(zero_planes(), b, rr.wy));
             });
         } else if (!bottomInside) {
+            // The row below the image is the border: the top row fades by wy.
             row_values<mode>(f, rr, rowTop, x0, f0, end, [&](uint64_t gg, const Planes& t) {
                 store(s, gg, fade(t, rr.wy));
             });
         } else {
-            // Both rows at once: the same bits as storing the top row and blending the bottom
-            // row into it afterwards.
-            row_values<mode>(f, rr, rowTop, x0, f0, end, [&](uint64_t gg, const Planes& t) {
-                store(s, gg, t);
-            });
+            // Two rows: the top row is stored, then read back and blended with the bottom row.
+            row_values<mode>(f, rr, rowTop, x0, f0, end, [&](uint64_t gg, const Planes& t) { store(s, gg, t); });
             row_values<mode>(f, rr, rowBottom, x0, f0, end, [&](uint64_t gg, const Planes& b) {
                 const Planes t{_mm_load_ps(s.out.r + 4 * gg), _mm_load_ps(s.out.g + 4 * gg),
                                _mm_load_ps(s.out.b + 4 * gg), _mm_load_ps(s.out.a + 4 * gg)};
                 store(s, gg, lerp_planes(t, b, rr.wy));
             });
         }
-        g = end;
     }
-
-    // Trailing CrossingGroup and EdgeRun.
-    if (d > 0) {
-        if (g < G && W > 0 && X(g) < W) store(s, g, crossing<mode>(s, e, g, true)), ++g;
-    } else {
-        if (g < G && W > 0 && X(g) + e1 >= 0) store(s, g, crossing<mode>(s, e, g, true)), ++g;
-    }
-    if (g < G) store_run(s, g, G, edge_value(g));
+    crossings<mode>(s, e, end, far, true);
+    if (far < G) store_run(s, far, G, edge_value(far));
 }
 
-// ---- whole steps with dy != 0: head, interior, tail ----
+// ---- whole steps with dy != 0: zeros (clamp to border), head, interior, tail, zeros ----
 template <Mode mode>
-U16_INLINE void sloped(const Span& s, const LinearEntry& e) {
-    const Frame<true> f(s.d);
-    const int64_t dx = e.dint[0], dy = e.dint[1];
-    const int64_t ex = e.centre[0] ? 0 : 1, ey = e.centre[1] ? 0 : 1;
-    const int64_t W = e.width, H = e.height;
-    const uint64_t G = s.groups;
-    const int kind = (dx < 0 ? 1 : 0) + (dy < 0 ? 2 : 0);
-    auto L = [&](uint64_t g, int k) U16_ALWAYS_INLINE {
-        return int64_t{e.first[0]} + dx * (4 * static_cast<int64_t>(g) + k);
-    };
-    auto T = [&](uint64_t g, int k) U16_ALWAYS_INLINE {
-        return int64_t{e.first[1]} + dy * (4 * static_cast<int64_t>(g) + k);
-    };
-    // Lane 3 of group g lies wholly beyond the edges the line comes from (border zeros).
-    auto zero1 = [&](uint64_t g) U16_ALWAYS_INLINE {
-        return dy > 0 ? T(g, 3) + ey < 0 : T(g, 3) >= H;
-    };
-    auto zero2 = [&](uint64_t g) U16_ALWAYS_INLINE {
-        return dx >= 0 ? L(g, 3) + ex < 0 : L(g, 3) >= W;
-    };
-    auto head = [&](uint64_t g) U16_ALWAYS_INLINE {
-        const int64_t l = L(g, 0), t = T(g, 0);
-        const bool hx = dx >= 0 ? l < 0 : l + ex >= W;
-        const bool hy = dy > 0 ? t < 0 : t + ey >= H;
-        return hx || hy;
-    };
-    auto inner = [&](uint64_t g) U16_ALWAYS_INLINE {
-        const int64_t l = L(g, 3), t = T(g, 3);
-        const bool ix = dx >= 0 ? l + ex < W : l >= 0;
-        const bool iy = dy > 0 ? t + ey < H : t >= 0;
-        return ix && iy;
-    };
-    auto tail = [&](uint64_t g) U16_ALWAYS_INLINE {
-        const int64_t l = L(g, 0), t = T(g, 0);
-        const bool tx = dx >= 0 ? l < W : l + ex >= 0;
-        const bool ty = dy > 0 ? t < H : t + ey >= 0;
-        return tx || ty;
-    };
-    const bool runs = (kind & 1) == 0;  // dx >= 0: the head and the tail are loops
-    uint64_t g = 0;
-    if constexpr (mode == Mode::Border) {
-        while (g < G && zero1(g)) store(s, g++, zero_planes());
-        while (g < G && zero2(g)) store(s, g++, zero_planes());
-        if (runs) {
-            while (g < G && head(g)) store(s, g, crossing<mode>(s, e, g, false)), ++g;
-        } else if (g < G && head(g)) {
-            store(s, g, crossing<mode>(s, e, g, false)), ++g;
+U16_INLINE void sloped(const Span& s, const Whole& e) {
+    const Frame<true> f(s.q.d);
+    span::DiagonalAxes ax;
+    ax.a0 = e.first[0], ax.dx = e.dint[0], ax.ex = e.centre[0] ? 0 : 1, ax.width = e.width;
+    ax.r0 = e.first[1], ax.dy = e.dint[1], ax.ey = e.centre[1] ? 0 : 1, ax.height = e.height;
+    const span::DiagonalPlan plan = span::plan_diagonal<mode == Mode::Border>(ax, s.q.groups);
+    store_run(s, 0, plan.zeroEnd, zero_planes());
+    crossings<mode>(s, e, plan.zeroEnd, plan.interiorBegin, false);
+    const uintptr_t data = data_of(s.q.d);
+    const int64_t pitch = s.q.d->rowPitch;
+    const __m128 wx = splat_f(e.w[0]), wy = splat_f(e.w[1]);
+    // Lane k's texel: one per lane on a texel centre, else the pair blended on stored values.
+    auto row_value = [&](uint64_t g, int64_t below) U16_ALWAYS_INLINE {
+        uintptr_t a[4];
+        for (int k = 0; k < 4; ++k) {
+            const int64_t n = 4 * static_cast<int64_t>(g) + k;
+            a[k] = data + static_cast<uintptr_t>((ax.r0 + ax.dy * n + below) * pitch + (ax.a0 + ax.dx * n) * 6);
         }
-    } else {
-        while (g < G && head(g)) store(s, g, crossing<mode>(s, e, g, false)), ++g;
+        if (ax.ex == 0) return texels4(f, a[0], a[1], a[2], a[3]);
+        const Raw l = raw4(a[0], a[1], a[2], a[3]);
+        const Raw r = raw4(a[0] + 6, a[1] + 6, a[2] + 6, a[3] + 6);
+        return Planes{_mm_mul_ps(lerp(l.r, r.r, wx), f.scale), _mm_mul_ps(lerp(l.g, r.g, wx), f.scale),
+                      _mm_mul_ps(lerp(l.b, r.b, wx), f.scale), f.alpha_plane()};
+    };
+    for (uint64_t g = plan.interiorBegin; g < plan.interiorEnd; ++g) {
+        Planes v = row_value(g, 0);
+        if (ax.ey) v = lerp_planes(v, row_value(g, 1), wy);
+        store(s, g, v);
     }
-    if (g < G && inner(g)) {
-        const uintptr_t data = data_of(s.d);
-        const int64_t pitch = s.d->rowPitch;
-        const __m128 wx = splat_f(e.w[0]), wy = splat_f(e.w[1]);
-        auto row_value = [&](uint64_t gg, int64_t below) U16_ALWAYS_INLINE {
-            uintptr_t a[4];
-            for (int k = 0; k < 4; ++k)
-                a[k] = data + static_cast<uintptr_t>((T(gg, k) + below) * pitch + L(gg, k) * 6);
-            if (ex == 0) return texels4(f, a[0], a[1], a[2], a[3]);
-            const Raw l = raw4(a[0], a[1], a[2], a[3]);
-            const Raw r = raw4(a[0] + 6, a[1] + 6, a[2] + 6, a[3] + 6);
-            return Planes{_mm_mul_ps(lerp(l.r, r.r, wx), f.scale), _mm_mul_ps(lerp(l.g, r.g, wx), f.scale),
-                          _mm_mul_ps(lerp(l.b, r.b, wx), f.scale), f.alpha_plane()};
-        };
-        do {
-            Planes v = row_value(g, 0);
-            if (ey) v = lerp_planes(v, row_value(g, 1), wy);
-            store(s, g, v);
-            ++g;
-        } while (g < G && inner(g));
-    }
-    if constexpr (mode == Mode::Border) {
-        if (runs) {
-            while (g < G && tail(g)) store(s, g, crossing<mode>(s, e, g, false)), ++g;
-        } else if (g < G && tail(g)) {
-            store(s, g, crossing<mode>(s, e, g, false)), ++g;
-        }
-        store_run(s, g, G, zero_planes());
-    } else {
-        for (; g < G; ++g) store(s, g, crossing<mode>(s, e, g, false));
-    }
+    crossings<mode>(s, e, plan.interiorEnd, plan.tailEnd, false);
+    store_run(s, plan.tailEnd, s.q.groups, zero_planes());
 }
 
 // ---- fractional x step on a fixed row pair inside the image ----
 // Every lane test counts a NaN coordinate as touching the edge, so a NaN never reaches the
 // interior's addressing; such groups go through the four-lane read.
 template <Mode mode>
-U16_INLINE void fixed_rows(const Span& s, const LinearEntry& e) {
-    constexpr unsigned kS = mode == Mode::Edge ? 18u : 17u;
-    const Frame<true> f(s.d);
-    const uint64_t G = s.groups;
-    const bool left = !(e.step[0] >= 0.0f);  // dx < 0 (or NaN) walks left; -0.0 walks right
-    const __m128 half = slot_ps(s.rc, rc::kHalf);
-    const __m128 maxX = _mm_set1_ps(static_cast<float>(s.d->maxIndex[0]));
-    const __m128 sizeX = _mm_set1_ps(s.d->size[0]);
-    const __m128 y = splat_f(e.o[1]);
-    auto none = [](__m128 m) U16_ALWAYS_INLINE { return _mm_movemask_ps(m) == 0; };
+U16_INLINE void fixed_rows(const Span& s, const span::LinearEntry& le) {
+    const Frame<true> f(s.q.d);
+    const uint64_t G = s.q.groups;
+    const bool left = !(lane_f<0>(s.q.step) >= 0.0f);  // dx < 0 (or NaN) walks left; -0.0 walks right
+    const __m128 half = slot_ps(f.rc, rc::kHalf);
+    const __m128 maxX = _mm_set1_ps(static_cast<float>(s.q.d->maxIndex[0]));
+    const __m128 sizeX = _mm_set1_ps(s.q.d->size[0]);
+    const Line line(le.o, s.q.step);
+    const __m128 y = line.oy;
     auto every = [](__m128 m) U16_ALWAYS_INLINE { return _mm_movemask_ps(m) == 0xF; };
     // Lanes whose texels lie wholly inside the row: 0.5 <= x and x - 0.5 <= maxIndex.
     auto inside = [&](__m128 x) U16_ALWAYS_INLINE {
@@ -458,74 +337,42 @@ U16_INLINE void fixed_rows(const Span& s, const LinearEntry& e) {
     auto before_far = [&](__m128 x) U16_ALWAYS_INLINE {
         return left ? _mm_cmpge_ps(x, half) : _mm_cmple_ps(_mm_sub_ps(x, half), maxX);
     };
+    // Lanes whose two texels both lie beyond the near (or far) side of the row.
+    auto beyond = [&](__m128 x, bool rightSide) U16_ALWAYS_INLINE {
+        return rightSide ? _mm_cmple_ps(sizeX, _mm_sub_ps(x, half))
+                         : _mm_cmple_ps(x, _mm_xor_ps(half, sign_bits()));
+    };
     uint64_t g = 0;
-    __m128 idx = index_of(s, 0);
-    auto x_of = [&](__m128 i) U16_ALWAYS_INLINE { return along(e.o[0], e.step[0], i); };
+    IndexVector idx(s.q.d, s.q.start);
+    auto next = [&]() U16_ALWAYS_INLINE { ++g; idx.advance(s.q.d); };
     if constexpr (mode == Mode::Border) {
-        // Groups wholly beside the row on the side the line comes from.
-        for (; g < G; ++g, idx = next_index(s, idx)) {
-            const __m128 x = x_of(idx);
-            const __m128 out = left ? _mm_cmple_ps(sizeX, _mm_sub_ps(x, half))
-                                    : _mm_cmple_ps(x, _mm_xor_ps(half, sign_bits()));
-            if (!every(out)) break;
-            store(s, g, zero_planes());
-        }
+        for (; g < G && every(beyond(line.x(idx.i), left)); next()) store(s, g, zero_planes());
     }
-    for (; g < G; ++g, idx = next_index(s, idx)) {
-        const __m128 x = x_of(idx);
-        if (every(inside(x))) break;
-        store(s, g, read4<kS>(s, x, y));
-    }
-    for (; g < G; ++g, idx = next_index(s, idx)) {
-        const __m128 x = x_of(idx);
-        if (!every(before_far(x))) break;
-        store(s, g, gather_group<mode>(s, f, x, y));
-    }
-    for (; g < G; ++g, idx = next_index(s, idx)) {
-        const __m128 x = x_of(idx);
-        if constexpr (mode == Mode::Border) {
-            // Wholly past the far side: this and every later group is the border.
-            const __m128 out = left ? _mm_cmple_ps(x, _mm_xor_ps(half, sign_bits()))
-                                    : _mm_cmple_ps(sizeX, _mm_sub_ps(x, half));
-            if (every(out)) break;
-        }
-        store(s, g, read4<kS>(s, x, y));
+    for (; g < G && !every(inside(line.x(idx.i))); next()) store(s, g, read4<kSetting<mode>>(s, line.x(idx.i), y));
+    for (; g < G && every(before_far(line.x(idx.i))); next()) store(s, g, gather_group<mode>(s, f, line.x(idx.i), y));
+    for (; g < G; next()) {
+        const __m128 x = line.x(idx.i);
+        // Clamp to border: a group wholly past the far side, and every later one, is the border.
+        if (mode == Mode::Border && every(beyond(x, !left))) break;
+        store(s, g, read4<kSetting<mode>>(s, x, y));
     }
     store_run(s, g, G, zero_planes());
-    (void)none;
 }
 
 // ---- the member ----
 template <Mode mode>
-U16_INLINE void linear_span(const Span& s, uint64_t count) {
-    if constexpr (mode == Mode::Border) {
-        // The whole span outside the image, judged on x and y alone from its two end samples:
-        // hi <= -0.5 or size <= lo - 0.5 on either axis.
-        const int32_t last = static_cast<int32_t>(static_cast<uint32_t>(s.start) +
-                                                  static_cast<uint32_t>(count) - 1u);
-        const __m128 first = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(static_cast<float>(s.start)), s.step), s.origin);
-        const __m128 end = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(static_cast<float>(last)), s.step), s.origin);
-        const __m128 hi = _mm_max_ps(first, end), lo = _mm_min_ps(first, end);
-        const __m128 half = slot_ps(s.rc, rc::kHalf);
-        const __m128 out = _mm_or_ps(_mm_cmple_ps(hi, _mm_xor_ps(half, sign_bits())),
-                                     _mm_cmple_ps(_mm_load_ps(s.d->size), _mm_sub_ps(lo, half)));
-        if (_mm_movemask_ps(out) & 0x3) {
-            store_run(s, 0, s.groups, zero_planes());
-            return;
-        }
+U16_INLINE void linear_span(const Span& s) {
+    const span::LinearEntry e = span::linear_entry<mode == Mode::Border>(s.q);
+    switch (e.route) {
+        case span::LinearCase::Outside: return store_run(s, 0, s.q.groups, zero_planes());
+        case span::LinearCase::Single:
+            return store_run(s, 0, s.q.groups, splat(linear::read_linear_2d<Sampler{kSetting<mode>}>(s.q.d, e.o)));
+        case span::LinearCase::Fractional: return fixed_rows<mode>(s, e);
+        case span::LinearCase::Row: return row_runs<mode>(s, whole_of(s, e));
+        case span::LinearCase::Diagonal: return sloped<mode>(s, whole_of(s, e));
+        case span::LinearCase::General: break;
     }
-    const LinearEntry e = linear_entry<mode>(s, count);
-    if (!e.selected[1]) return general_path<mode>(s, e, 0);
-    if (!e.selected[0]) {
-        if (e.step[1] == 0.0f && e.i0[1] >= 0 && e.i1[1] <= e.height - 1) return fixed_rows<mode>(s, e);
-        return general_path<mode>(s, e, 0);
-    }
-    if (e.step[1] == 0.0f && e.dint[0] == 0) {
-        return store_run(s, 0, s.groups, splat(one_pixel<mode>(s, e.o[0], e.o[1])));
-    }
-    if (!indices_fit(s, e)) return general_path<mode>(s, e, 0);
-    if (e.step[1] != 0.0f) return sloped<mode>(s, e);
-    row_runs<mode>(s, e);
+    general_path<mode>(s, e);
 }
 
 }  // namespace u16::U16_NS::span_planes
