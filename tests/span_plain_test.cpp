@@ -462,51 +462,10 @@ TEST_P(SpanPlain, RandomAgainstReference) {
 // ---------------------------------------------------------------------------------------------
 // 64-bit addresses: the rows lie 2^30 bytes apart and only the last one is mapped, at 3 x 2^30.
 
-class SparseRows {
-public:
-    SparseRows(int32_t width, int32_t height, int64_t pitch) {
-        reserve_ = static_cast<std::size_t>((height - 1) * pitch + 6 * width) + (2u << 20);
-        void* p = mmap(nullptr, reserve_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        ok_ = p != MAP_FAILED;
-        if (!ok_) return;
-        base_ = static_cast<uint8_t*>(p);
-        data_ = base_ + (1u << 20);
-        uint8_t* row = data_ + (height - 1) * pitch;
-        const uintptr_t first = reinterpret_cast<uintptr_t>(row) & ~uintptr_t{4095};
-        const uintptr_t end = (reinterpret_cast<uintptr_t>(row) + 6 * width + 4095) & ~uintptr_t{4095};
-        mprotect(reinterpret_cast<void*>(first), end - first, PROT_READ | PROT_WRITE);
-        for (int32_t x = 0; x < width; ++x) {
-            ref::store_texel(row + 6 * x, {static_cast<uint16_t>(1000 + 37 * x), static_cast<uint16_t>(x), 7});
-        }
-        desc_.maxIndex[0] = width - 1;
-        desc_.maxIndex[1] = height - 1;
-        desc_.size[0] = float(width);
-        desc_.size[1] = float(height);
-        desc_.rowPitch = pitch;
-        desc_.data = data_;
-        desc_.readConstants = u16test::read_anchor();
-        desc_.writeConstants = u16test::write_anchor();
-        refImage_ = {data_, pitch, width, height};
-    }
-    ~SparseRows() {
-        if (ok_) munmap(base_, reserve_);
-    }
-    bool ok() const { return ok_; }
-    const ImageDescriptor* desc() const { return &desc_; }
-    const ref::SpanImage& image() const { return refImage_; }
-
-private:
-    std::size_t reserve_ = 0;
-    bool ok_ = false;
-    uint8_t* base_ = nullptr;
-    uint8_t* data_ = nullptr;
-    alignas(16) ImageDescriptor desc_{};
-    ref::SpanImage refImage_;
-};
-
 TEST_P(SpanPlain, RowOffsetsBeyond2To31) {
-    SparseRows img(64, 4, int64_t{1} << 30);
+    const u16test::SparseRows img(64, 4, int64_t{1} << 30);
     if (!img.ok()) GTEST_SKIP() << "cannot reserve address space";
+    const ref::SpanImage image{img.data(), img.pitch(), img.width(), img.height()};
     struct Sparse {
         unsigned s;
         ref::SpanRequest r;
@@ -528,7 +487,7 @@ TEST_P(SpanPlain, RowOffsetsBeyond2To31) {
         {17, {1.3f, 3.5f, 0.7f, 0.0001f, 0, 40}},
     };
     for (const Sparse& sp : spans) {
-        const ref::SpanResult want = ref::span_read(sp.s, img.image(), sp.r);
+        const ref::SpanResult want = ref::span_read(sp.s, image, sp.r);
         const uint64_t groups = groups_of(sp.r.count);
         GuardedBuffer shared(64 * groups);
         const ChildOutcome o = in_child([&] {

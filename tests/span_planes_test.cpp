@@ -599,54 +599,11 @@ TEST(PlanesPathChoice, OneElementAcrossTheEdgeAtEveryLane) {
 // ---------------------------------------------------------------------------------------------
 // Row offsets beyond 2^31: a pitch just below 4 GiB, two rows, only the last row mapped. Every
 // member reads row 1 along a row (row paths, interiors, crossings and the general path).
-class SparseRows {
-public:
-    SparseRows(int64_t pitch, int32_t width) {
-        reserve_ = static_cast<std::size_t>(pitch + 6 * int64_t{width}) + (2u << 20);
-        void* p = mmap(nullptr, reserve_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        ok_ = p != MAP_FAILED;
-        if (!ok_) return;
-        base_ = static_cast<uint8_t*>(p);
-        data_ = base_ + (1u << 20);
-        uint8_t* row = data_ + pitch;
-        const uintptr_t page = reinterpret_cast<uintptr_t>(row) & ~uintptr_t{4095};
-        const uintptr_t end = (reinterpret_cast<uintptr_t>(row) + 6 * width + 4095) & ~uintptr_t{4095};
-        mprotect(reinterpret_cast<void*>(page), end - page, PROT_READ | PROT_WRITE);
-        for (int32_t x = 0; x < width; ++x)
-            ref::store_texel(row + 6 * x, ref::Texel{static_cast<uint16_t>(1000 + 37 * x),
-                                                     static_cast<uint16_t>(60000 - 91 * x),
-                                                     static_cast<uint16_t>(7 * x * x)});
-        desc_.maxIndex[0] = width - 1;
-        desc_.maxIndex[1] = 1;
-        desc_.size[0] = float(width);
-        desc_.size[1] = 2.0f;
-        desc_.rowPitch = pitch;
-        desc_.slicePitch = 0;
-        desc_.data = data_;
-        desc_.readConstants = u16test::read_anchor();
-        desc_.writeConstants = u16test::write_anchor();
-        image_ = {data_, pitch, width, 2};
-    }
-    ~SparseRows() {
-        if (ok_) munmap(base_, reserve_);
-    }
-    bool ok() const { return ok_; }
-    const ImageDescriptor* desc() const { return &desc_; }
-    const ref::SpanImage& image() const { return image_; }
-
-private:
-    std::size_t reserve_ = 0;
-    bool ok_ = false;
-    uint8_t* base_ = nullptr;
-    uint8_t* data_ = nullptr;
-    alignas(16) ImageDescriptor desc_{};
-    ref::SpanImage image_;
-};
-
 TEST(PlanesAddresses, RowOffsetsBeyondTwoToTheThirtyOne) {
     const int32_t w = 40;
-    SparseRows img((int64_t{1} << 32) - 64, w);
+    const u16test::SparseRows img(w, 2, (int64_t{1} << 32) - 64);
     if (!img.ok()) GTEST_SKIP() << "cannot reserve address space";
+    const ref::SpanImage image{img.data(), img.pitch(), img.width(), img.height()};
     struct Probe {
         float ox, dx;
     };
@@ -662,9 +619,9 @@ TEST(PlanesAddresses, RowOffsetsBeyondTwoToTheThirtyOne) {
                 if (s & 8u) q.origin[0] /= float(w), q.origin[1] /= 2.0f, q.step[0] /= float(w);
                 q.count = 40;
                 const u16test::ChildOutcome o =
-                    u16test::in_child([&] { compare(c, s, img.desc(), img.image(), q, "far row"); });
+                    u16test::in_child([&] { compare(c, s, img.desc(), image, q, "far row"); });
                 EXPECT_TRUE(o.clean()) << c.isa << " " << s << " " << describe(q) << ": " << o.describe();
-                if (o.clean()) compare(c, s, img.desc(), img.image(), q, "far row");
+                if (o.clean()) compare(c, s, img.desc(), image, q, "far row");
             }
 }
 
