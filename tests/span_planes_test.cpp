@@ -535,29 +535,6 @@ TEST(PlanesMends, FractionalPathTestsAreNanSafe) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Stated difference: the transposed nearest row run moves x by adding 4.0 per group instead of
-// forming dx x i + x0 per element. With the origin's fraction a few float steps below 1, the
-// added coordinate of pixel 7 reaches x = 9 = W (border) where its own coordinate names texel 8.
-TEST(PlanesDifferences, NearestRowRunAddsItsCoordinates) {
-    u16test::Image img(u16test::Shape{9, 2}, Guard::After, 2);
-    const ImageDescriptor* d = img.descriptor(0);
-    const ref::SpanImage si = span_image(img, d);
-    Request q;
-    q.origin[0] = kNineBelowOne, q.origin[1] = 0.5f, q.step[0] = 1.0f;
-    q.start = 1;
-    q.count = 5;
-    const ref::SpanResult want = ref::span_planes(1, si, q.model());
-    EXPECT_EQ(want.pixels[7], (ref::Lanes{0, 0, 0, 0}));
-    const float own = 1.0f * 8.0f + kNineBelowOne;  // pixel 7's coordinate as the walk forms it
-    EXPECT_LT(own, 9.0f);
-    for (const Copy& c : u16test::runnable_copies()) {
-        Arrays a(2);
-        call(c, 1, d, q, a);
-        EXPECT_EQ(a.element(7), (ref::Lanes{0, 0, 0, 0})) << c.isa;
-        compare(c, 1, d, si, q, "additive x");
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Path choice with exactly one breaking element: the edge of the image falls just before lane k
 // of a group (k = 0 .. 3), so the group holds one more or one fewer element inside. The image is
@@ -623,6 +600,119 @@ TEST(PlanesAddresses, RowOffsetsBeyondTwoToTheThirtyOne) {
                 EXPECT_TRUE(o.clean()) << c.isa << " " << s << " " << describe(q) << ": " << o.describe();
                 if (o.clean()) compare(c, s, img.desc(), image, q, "far row");
             }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Plain and planes twins: element n of the plain read is (R[n], G[n], B[n], A[n]) of the planes
+// read wherever the two take the same arithmetic, and the stated differences stay.
+std::vector<ref::Lanes> call_plain(const Copy& c, unsigned s, const ImageDescriptor* d, const Request& q) {
+    const uint64_t groups = (q.count + 3) / 4;
+    GuardedBuffer out(64 * groups + 16, 16);
+    const auto fn = reinterpret_cast<unorm16_rgbx::ReadSpanPlainFn>(
+        c.plain[unorm16_rgbx::plain_slots::kReadSpan_2d + s]);
+    fn(d, vec(q.origin), vec(q.step), q.start, q.count, out.as<float>());
+    std::vector<ref::Lanes> px(4 * groups);
+    std::memcpy(px.data(), out.data(), 64 * groups);
+    return px;
+}
+std::vector<ref::Lanes> call_planes(const Copy& c, unsigned s, const ImageDescriptor* d, const Request& q) {
+    const uint64_t groups = (q.count + 3) / 4;
+    Arrays a(groups);
+    call(c, s, d, q, a);
+    std::vector<ref::Lanes> px(4 * groups);
+    for (uint64_t n = 0; n < 4 * groups; ++n) px[n] = a.element(n);
+    return px;
+}
+
+TEST(PlanesAndPlain, TwinsAgreeWhereTheirArithmeticIsTheSame) {
+    u16test::Rng rng(77);
+    int compared = 0, differing = 0;
+    for (int round = 0; round < 30; ++round) {
+        const int32_t w = rng.range(1, 20), h = rng.range(1, 10);
+        u16test::Image img(u16test::Shape{w, h}, rng.chance(50) ? Guard::After : Guard::Before, 2);
+        img.fill_random(rng.next());
+        const ImageDescriptor* d = img.descriptor(rng.range(0, 4));
+        const ref::SpanImage si = span_image(img, d);
+        for (unsigned s : {1u, 9u, 17u, 18u, 2u, 25u})
+            for (int t = 0; t < 10; ++t) {
+                Request q;
+                q.origin[0] = random_coord(rng, w), q.origin[1] = random_coord(rng, h);
+                q.step[0] = random_step(rng), q.step[1] = rng.chance(60) ? 0.0f : random_step(rng);
+                if (s & 8u) q.origin[0] /= float(w), q.origin[1] /= float(h), q.step[0] /= float(w), q.step[1] /= float(h);
+                q.start = rng.range(-20, 20);
+                q.count = static_cast<uint64_t>(rng.range(1, 40));
+                const ref::SpanResult plain = ref::span_read(s, si, q.model());
+                const ref::SpanResult planes = ref::span_planes(s, si, q.model());
+                for (const Copy& c : u16test::runnable_copies()) {
+                    const auto a = call_plain(c, s, d, q), b = call_planes(c, s, d, q);
+                    for (uint64_t g = 0; g < plain.roles.size(); ++g) {
+                        bool same = plain.roles[g] == planes.roles[g];
+                        for (int k = 0; k < 4; ++k) same &= plain.pixels[4 * g + k] == planes.pixels[4 * g + k];
+                        if (!same) {
+                            ++differing;
+                            continue;
+                        }
+                        ++compared;
+                        for (int k = 0; k < 4; ++k)
+                            EXPECT_EQ(a[4 * g + k], b[4 * g + k]) << c.isa << " " << s << " " << describe(q) << " element " << 4 * g + k;
+                    }
+                }
+            }
+    }
+    EXPECT_GT(compared, 0);
+    EXPECT_GT(differing, 0) << "no stated difference was reached";
+}
+
+// Stated difference: the sliding row loops of steps +1 and -1 also write the group one past
+// the interior, with the origin's weights; the plain twin leaves it to the four-lane read, whose
+// weights come from each element's rounded coordinate.
+TEST(PlanesAndPlain, SlidingLoopWritesTheGroupPastTheInterior) {
+    u16test::Image img(u16test::Shape{1012, 2}, Guard::After, 2);
+    const ImageDescriptor* d = img.descriptor(0);
+    const ref::SpanImage si = span_image(img, d);
+    for (unsigned s : {17u, 18u}) {
+        Request q;
+        q.origin[0] = 0.7f, q.origin[1] = 0.5f, q.step[0] = 1.0f;
+        q.start = 1000;
+        q.count = 12;
+        const ref::SpanResult plain = ref::span_read(s, si, q.model());
+        const ref::SpanResult planes = ref::span_planes(s, si, q.model());
+        ASSERT_EQ(planes.roles.size(), 3u);
+        EXPECT_EQ(planes.roles[2], SpanRole::Interior) << s;
+        EXPECT_EQ(plain.roles[2], SpanRole::FourLane) << s;
+        for (const Copy& c : u16test::runnable_copies()) {
+            const auto a = call_plain(c, s, d, q), b = call_planes(c, s, d, q);
+            bool differ = false;
+            for (int k = 8; k < 12; ++k) differ |= a[k] != b[k];
+            EXPECT_TRUE(differ) << c.isa << " " << s;
+            for (int k = 0; k < 12; ++k) {
+                EXPECT_EQ(a[k], plain.pixels[k]) << c.isa << " plain " << k;
+                EXPECT_EQ(b[k], planes.pixels[k]) << c.isa << " planes " << k;
+            }
+        }
+    }
+}
+
+// Stated difference: the plain nearest row run forms dx x i + x0 per element, where the planes
+// twin adds 4.0 per group; with the origin's fraction just below 1, pixel 7 is texel 8 in the
+// plain twin and beyond the row in the planes twin.
+TEST(PlanesAndPlain, NearestRowRunCoordinatesDiffer) {
+    u16test::Image img(u16test::Shape{9, 2}, Guard::After, 2);
+    const ImageDescriptor* d = img.descriptor(0);
+    Request q;
+    q.origin[0] = kNineBelowOne, q.origin[1] = 0.5f, q.step[0] = 1.0f;
+    q.start = 1;
+    q.count = 5;
+    for (const Copy& c : u16test::runnable_copies()) {
+        const auto a = call_plain(c, 1, d, q), b = call_planes(c, 1, d, q);
+        EXPECT_EQ(b[7], (ref::Lanes{0, 0, 0, 0})) << c.isa;
+        EXPECT_NE(a[7][3], 0u) << c.isa;  // alpha 1.0: a texel
+        for (int k = 0; k < 7; ++k) EXPECT_EQ(a[k], b[k]) << c.isa << " " << k;
+    }
 }
 
 }  // namespace
