@@ -1,6 +1,7 @@
 # Checks on the built library that need its ELF file rather than a running process: exported
 # symbols, the absence of dynamic initialisers, and the instruction sets of the three copies.
-# They run tools/check_binary.py and skip (return code 77) in sanitizer builds.
+# They run tools/check_binary.py (the checks themselves live in tools/binary_checks/) and skip
+# (return code 77) in sanitizer builds.
 
 find_package(Python3 COMPONENTS Interpreter)
 if(NOT Python3_Interpreter_FOUND)

@@ -205,6 +205,121 @@ const ImageDescriptor* Image::descriptor(int junkProfile) {
     return desc;
 }
 
+// ---------------------------------------------------------------------------------------------
+PagedRows::PagedRows(int32_t width, int32_t height, int32_t depth, int dims)
+    : w_(width), h_(height), d_(depth), dims_(dims) {
+    if (w_ < 1 || h_ < 1 || d_ < 1 || (dims == 2 && d_ != 1)) std::abort();
+    ps_ = page_size();
+    half_ = round_up(6 * static_cast<std::size_t>(w_), ps_);
+    region_ = 2 * half_;
+    mapBytes_ = region_ * static_cast<std::size_t>(h_) * d_ + 2 * ps_;
+    map_ = map_shared(mapBytes_);
+    arrange(Side::High, w_ - 1);
+}
+
+PagedRows::~PagedRows() { munmap(map_, mapBytes_); }
+
+void PagedRows::arrange(Side side, int32_t col, const RowUsed& used, const Fill& fill) {
+    side_ = side;
+    protect(map_, mapBytes_, PROT_READ | PROT_WRITE);
+    const int64_t off = static_cast<int64_t>(half_) - 6 * int64_t{col} - (side == Side::High ? 6 : 0);
+    data_ = map_ + ps_ + off;
+    if (fill) {
+        for (int32_t z = 0; z < d_; ++z)
+            for (int32_t y = 0; y < h_; ++y)
+                for (int32_t x = 0; x < w_; ++x) fill(texel(x, y, z), x, y, z);
+    }
+    protect(map_, ps_, PROT_NONE);
+    protect(map_ + mapBytes_ - ps_, ps_, PROT_NONE);
+    for (int32_t z = 0; z < d_; ++z) {
+        for (int32_t y = 0; y < h_; ++y) {
+            uint8_t* region = map_ + ps_ + (static_cast<std::size_t>(z) * h_ + y) * region_;
+            if (used && !used(y, z)) protect(region, region_, PROT_NONE);
+            else protect(side == Side::Low ? region : region + half_, half_, PROT_NONE);
+        }
+    }
+    desc_ = ImageDescriptor{};
+    desc_.maxIndex[0] = w_ - 1;
+    desc_.maxIndex[1] = h_ - 1;
+    desc_.size[0] = static_cast<float>(w_);
+    desc_.size[1] = static_cast<float>(h_);
+    desc_.maxIndex[2] = dims_ == 3 ? d_ - 1 : INT_MIN;
+    desc_.size[2] = dims_ == 3 ? static_cast<float>(d_) : std::numeric_limits<float>::quiet_NaN();
+    desc_.maxIndex[3] = INT_MAX;
+    desc_.size[3] = -std::numeric_limits<float>::infinity();
+    desc_.rowPitch = row_pitch();
+    desc_.slicePitch = dims_ == 3 ? slice_pitch() : int64_t{0x7777777};  // 2D never uses it
+    desc_.data = data_;
+    desc_.readConstants = read_anchor();
+    desc_.writeConstants = write_anchor();
+}
+
+void PagedRows::set(int32_t x, int32_t y, uint16_t r, uint16_t g, uint16_t b) {
+    uint8_t* t = texel(x, y);
+    put16(t, r);
+    put16(t + 2, g);
+    put16(t + 4, b);
+}
+
+void PagedRows::fill_random(uint64_t seed) {
+    Rng rng(seed);
+    for (int32_t z = 0; z < d_; ++z)
+        for (int32_t y = 0; y < h_; ++y)
+            for (int32_t x = 0; x < w_; ++x)
+                for (int c = 0; c < 3; ++c) put16(texel(x, y, z) + 2 * c, static_cast<uint16_t>(rng.u32()));
+}
+
+// ---------------------------------------------------------------------------------------------
+SparseImage::SparseImage(int64_t rowPitch, int64_t slicePitch, int32_t width, int32_t height,
+                         int32_t depth) {
+    reserve_ = static_cast<std::size_t>((depth - 1) * slicePitch + (height - 1) * rowPitch + 6 * width) +
+               (2u << 20);
+    void* p = mmap(nullptr, reserve_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ok_ = p != MAP_FAILED;
+    if (!ok_) return;
+    base_ = static_cast<uint8_t*>(p);
+    data_ = base_ + (1u << 20);
+    desc_.maxIndex[0] = width - 1;
+    desc_.maxIndex[1] = height - 1;
+    desc_.maxIndex[2] = depth - 1;
+    desc_.maxIndex[3] = 0;
+    desc_.size[0] = static_cast<float>(width);
+    desc_.size[1] = static_cast<float>(height);
+    desc_.size[2] = static_cast<float>(depth);
+    desc_.size[3] = 1.0f;
+    desc_.rowPitch = rowPitch;
+    desc_.slicePitch = slicePitch;
+    desc_.data = data_;
+    desc_.readConstants = read_anchor();
+    desc_.writeConstants = write_anchor();
+}
+
+SparseImage::~SparseImage() {
+    if (ok_) munmap(base_, reserve_);
+}
+
+uint8_t* SparseImage::place(int32_t x, int32_t y, int32_t z) {
+    uint8_t* t = data_ + int64_t{z} * desc_.slicePitch + int64_t{y} * desc_.rowPitch + 6 * int64_t{x};
+    const std::size_t ps = page_size();
+    const uintptr_t page = reinterpret_cast<uintptr_t>(t) & ~uintptr_t{ps - 1};
+    protect(reinterpret_cast<uint8_t*>(page), 2 * ps, PROT_READ | PROT_WRITE);
+    return t;
+}
+
+// ---------------------------------------------------------------------------------------------
+GuardedDescriptor::GuardedDescriptor(const ImageDescriptor& d, int firstRead) {
+    const std::size_t ps = page_size();
+    void* m = mmap(nullptr, 2 * ps, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) die("mmap");
+    map_ = static_cast<uint8_t*>(m);
+    uint8_t* rec = map_ + ps - firstRead;
+    std::memcpy(rec + firstRead, reinterpret_cast<const uint8_t*>(&d) + firstRead, sizeof d - firstRead);
+    protect(map_, ps, PROT_NONE);
+    desc_ = reinterpret_cast<const ImageDescriptor*>(rec);
+}
+
+GuardedDescriptor::~GuardedDescriptor() { munmap(map_, 2 * page_size()); }
+
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 void put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);

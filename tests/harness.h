@@ -97,6 +97,91 @@ private:
     int descProfile_ = -1;
 };
 
+// Pixel memory in which every row (of every slice) has a region of pages of its own, so that each
+// row can be guarded by itself. The middle page boundary of each region splits it into a low and
+// a high half; arrange() places the rows so that one column starts (Side::Low) or ends
+// (Side::High) on that boundary and makes the half before (Low) or after (High) it PROT_NONE.
+//   every row's end guarded:    arrange(Side::High, width - 1)
+//   every row's start guarded:  arrange(Side::Low, 0)
+enum class Side { Low, High };
+
+class PagedRows {
+public:
+    // dims 2: lane 2 of the descriptor's extents holds junk; dims 3: depth (or layers) is real.
+    PagedRows(int32_t width, int32_t height, int32_t depth, int dims);
+    ~PagedRows();
+    PagedRows(const PagedRows&) = delete;
+    PagedRows& operator=(const PagedRows&) = delete;
+
+    using Fill = std::function<void(uint8_t* texel, int32_t x, int32_t y, int32_t z)>;
+    using RowUsed = std::function<bool(int32_t y, int32_t z)>;
+    // Places and guards the rows; rows for which `used` is false become PROT_NONE entirely. fill,
+    // if given, writes every texel before the guards go up; afterwards only texels of the
+    // accessible halves may be written.
+    void arrange(Side side, int32_t col, const RowUsed& used = {}, const Fill& fill = {});
+
+    int32_t width() const { return w_; }
+    int32_t height() const { return h_; }
+    int32_t depth() const { return d_; }
+    int64_t row_pitch() const { return static_cast<int64_t>(region_); }
+    int64_t slice_pitch() const { return row_pitch() * h_; }
+    uint8_t* data() { return data_; }
+    uint8_t* texel(int32_t x, int32_t y, int32_t z = 0) {
+        return data_ + z * slice_pitch() + y * row_pitch() + 6 * int64_t{x};
+    }
+    void set(int32_t x, int32_t y, uint16_t r, uint16_t g, uint16_t b);  // slice 0
+    void fill_random(uint64_t seed);  // every texel of every used row
+
+    // The descriptor of the current arrangement (junk in the lanes beyond dims, as profile 0 of
+    // Image::descriptor); a test may change its junk lanes.
+    ImageDescriptor* desc() { return &desc_; }
+
+private:
+    int32_t w_, h_, d_;
+    int dims_;
+    std::size_t ps_ = 0, half_ = 0, region_ = 0, mapBytes_ = 0;
+    uint8_t* map_ = nullptr;
+    uint8_t* data_ = nullptr;
+    Side side_ = Side::High;
+    alignas(16) ImageDescriptor desc_{};
+};
+
+// Address space for an image with pitches of gigabytes: everything PROT_NONE until a texel is
+// placed, which makes the pages of that texel accessible.
+class SparseImage {
+public:
+    SparseImage(int64_t rowPitch, int64_t slicePitch, int32_t width, int32_t height, int32_t depth);
+    ~SparseImage();
+    SparseImage(const SparseImage&) = delete;
+    SparseImage& operator=(const SparseImage&) = delete;
+    bool ok() const { return ok_; }  // false where the address space cannot be reserved
+    const ImageDescriptor* desc() const { return &desc_; }
+    // Texel (x, y, z), made readable and writable.
+    uint8_t* place(int32_t x, int32_t y, int32_t z);
+
+private:
+    std::size_t reserve_ = 0;
+    bool ok_ = false;
+    uint8_t* base_ = nullptr;
+    uint8_t* data_ = nullptr;
+    alignas(16) ImageDescriptor desc_{};
+};
+
+// A copy of a descriptor whose bytes before `firstRead` lie on a PROT_NONE page, so a routine
+// that reads a field it must not read faults.
+class GuardedDescriptor {
+public:
+    GuardedDescriptor(const ImageDescriptor& d, int firstRead);
+    ~GuardedDescriptor();
+    GuardedDescriptor(const GuardedDescriptor&) = delete;
+    GuardedDescriptor& operator=(const GuardedDescriptor&) = delete;
+    const ImageDescriptor* desc() const { return desc_; }
+
+private:
+    uint8_t* map_ = nullptr;
+    const ImageDescriptor* desc_ = nullptr;
+};
+
 // Little-endian 16-bit access to pixel memory.
 uint16_t get16(const uint8_t* p);
 void put16(uint8_t* p, uint16_t v);

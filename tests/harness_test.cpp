@@ -28,6 +28,44 @@ TEST(Harness, GuardPagesFaultAtTheFirstByteOutsidePixelMemory) {
     }
 }
 
+// Each row guarded by itself: the byte before the column that starts the high half (Low) or after
+// the column that ends the low half (High) faults, in every used row; unused rows fault anywhere.
+TEST(Harness, PagedRowsGuardEachRowAtTheArrangedColumn) {
+    PagedRows img(5, 3, 2, 3);
+    for (Side side : {Side::Low, Side::High}) {
+        const int32_t col = side == Side::Low ? 1 : 3;
+        img.arrange(side, col, [](int32_t y, int32_t z) { return !(y == 1 && z == 0); });
+        EXPECT_EQ(img.desc()->rowPitch, img.row_pitch());
+        EXPECT_EQ(img.desc()->data, img.data());
+        for (int32_t z = 0; z < 2; ++z) {
+            for (int32_t y = 0; y < 3; ++y) {
+                const bool used = !(y == 1 && z == 0);
+                uint8_t* first = img.texel(side == Side::Low ? col : 0, y, z);
+                uint8_t* last = img.texel(side == Side::High ? col : 4, y, z) + 5;
+                EXPECT_EQ(in_child([&] { touch_read(first); touch_read(last); }).clean(), used) << y << " " << z;
+                uint8_t* outside = side == Side::Low ? first - 1 : last + 1;
+                EXPECT_TRUE(in_child([&] { touch_read(outside); }).killed_by(SIGSEGV)) << y << " " << z;
+            }
+        }
+    }
+}
+
+TEST(Harness, SparseImageAndGuardedDescriptor) {
+    SparseImage sparse(int64_t{1} << 30, int64_t{1} << 31, 3, 4, 4);
+    if (sparse.ok()) {
+        uint8_t* t = sparse.place(2, 3, 3);
+        EXPECT_EQ(t - static_cast<uint8_t*>(sparse.desc()->data), 3 * (int64_t{1} << 31) + 3 * (int64_t{1} << 30) + 12);
+        EXPECT_TRUE(in_child([&] { touch_write(t + 5); }).clean());
+        EXPECT_TRUE(in_child([&] { touch_read(static_cast<uint8_t*>(sparse.desc()->data)); }).killed_by(SIGSEGV));
+    }
+    Image img({3, 2, 1, 0, 0}, Guard::After, 2);
+    const GuardedDescriptor g(*img.descriptor(0), 16);
+    const auto* rec = reinterpret_cast<const uint8_t*>(g.desc());
+    EXPECT_EQ(g.desc()->rowPitch, img.descriptor(0)->rowPitch);
+    EXPECT_EQ(g.desc()->size[0], 3.0f);
+    EXPECT_TRUE(in_child([&] { touch_read(rec + 15); }).killed_by(SIGSEGV));
+}
+
 TEST(Harness, ChildWritesToPixelMemoryAreVisible) {
     Image img({2, 2, 1, 0, 0}, Guard::After, 2);
     const auto before = img.snapshot();
@@ -56,12 +94,17 @@ TEST(Harness, DescriptorAndConstantsAreReadOnlyAndJunkFilled) {
     auto* ra = const_cast<uint8_t*>(static_cast<const uint8_t*>(read_anchor()));
     auto* wa = const_cast<uint8_t*>(static_cast<const uint8_t*>(write_anchor()));
     EXPECT_TRUE(in_child([&] { touch_write(ra); }).killed_by(SIGSEGV));
-    EXPECT_TRUE(in_child([&] { touch_read(ra - 0x51); }).killed_by(SIGSEGV));
-    EXPECT_TRUE(in_child([&] { touch_read(wa + 0xB0); }).killed_by(SIGSEGV));
+    namespace rc = unorm16_rgbx::read_constants;
+    namespace wc = unorm16_rgbx::write_constants;
+    // The byte before the read block and the byte after the write block are guarded.
+    const auto readStart = static_cast<std::ptrdiff_t>(rc::kAnchorOffset);
+    const auto writeEnd = static_cast<std::ptrdiff_t>(wc::kBlockBytes - wc::kAnchorOffset);
+    EXPECT_TRUE(in_child([&] { touch_read(ra - readStart - 1); }).killed_by(SIGSEGV));
+    EXPECT_TRUE(in_child([&] { touch_read(wa + writeEnd); }).killed_by(SIGSEGV));
     float scale, clamp;
-    std::memcpy(&scale, ra - 0x50 + 12, 4);
-    std::memcpy(&clamp, wa - 0x20 + 12, 4);
-    EXPECT_EQ(bits(scale), 0x37800080u);
+    std::memcpy(&scale, ra + rc::kReadScale + 12, 4);
+    std::memcpy(&clamp, wa + wc::kWriteUpperClamp + 12, 4);
+    EXPECT_EQ(bits(scale), rc::kReadScaleBits);
     EXPECT_EQ(clamp, 1.0f);
 }
 

@@ -2,8 +2,6 @@
 // (lanes_caller.S): every path pinned by cases, rows and the image guarded on both sides, both
 // layouts, all copies, against the scalar reference and against each other.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <array>
 #include <bit>
@@ -41,71 +39,24 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // ---------------------------------------------------------------------------------------------
-// Pixel memory whose every row is guarded: each row either ends right before a PROT_NONE page
-// (RowEnd) or starts right after one (RowStart), so a read past either end of any row faults.
-// The last row's end (RowEnd) or the first row's start (RowStart) is also the image's.
+// Pixel memory whose every row is guarded (the harness's PagedRows): each row either ends right
+// before a PROT_NONE page (RowEnd) or starts right after one (RowStart), so a read past either end
+// of any row faults. The last row's end (RowEnd) or the first row's start (RowStart) is also the
+// image's.
 enum class Layout { RowEnd, RowStart };
 
-class GuardedRows {
+class GuardedRows : public u16test::PagedRows {
 public:
-    GuardedRows(int32_t w, int32_t h, Layout layout) : w_(w), h_(h) {
-        const std::size_t ps = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        const std::size_t rowBytes = 6 * static_cast<std::size_t>(w);
-        const std::size_t dataPages = (rowBytes + ps - 1) / ps * ps;
-        slot_ = ps + dataPages;
-        bytes_ = slot_ * static_cast<std::size_t>(h) + ps;
-        void* m = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED) std::abort();
-        map_ = static_cast<uint8_t*>(m);
-        for (int32_t r = 0; r <= h; ++r) mprotect(map_ + slot_ * r, ps, PROT_NONE);
-        data_ = map_ + ps + (layout == Layout::RowEnd ? dataPages - rowBytes : 0);
-        desc_.maxIndex[0] = w - 1;
-        desc_.maxIndex[1] = h - 1;
-        desc_.maxIndex[2] = 0x7FFF0000;  // lanes on which nothing may depend
-        desc_.maxIndex[3] = -12345;
-        desc_.size[0] = float(w);
-        desc_.size[1] = float(h);
-        desc_.size[2] = kNaN;
-        desc_.size[3] = -3.0f;
-        desc_.rowPitch = static_cast<int64_t>(slot_);
-        desc_.slicePitch = -1;
-        desc_.data = data_;
-        desc_.readConstants = u16test::read_anchor();
-        desc_.writeConstants = u16test::write_anchor();
-    }
-    ~GuardedRows() { munmap(map_, bytes_); }
-    GuardedRows(const GuardedRows&) = delete;
-    GuardedRows& operator=(const GuardedRows&) = delete;
-
-    uint8_t* texel(int32_t x, int32_t y) { return data_ + slot_ * y + 6 * x; }
-    void set(int32_t x, int32_t y, uint16_t r, uint16_t g, uint16_t b) {
-        u16test::put16(texel(x, y), r);
-        u16test::put16(texel(x, y) + 2, g);
-        u16test::put16(texel(x, y) + 4, b);
-    }
-    void fill_random(uint64_t seed) {
-        u16test::Rng rng(seed);
-        for (int32_t y = 0; y < h_; ++y)
-            for (int32_t x = 0; x < w_; ++x)
-                set(x, y, uint16_t(rng.u32()), uint16_t(rng.u32()), uint16_t(rng.u32()));
+    GuardedRows(int32_t w, int32_t h, Layout layout) : PagedRows(w, h, 1, 2) {
+        if (layout == Layout::RowStart) arrange(u16test::Side::Low, 0);
     }
     // Words 0, 1, 2, ... along each row, so lane placement errors show.
     void fill_counting() {
-        for (int32_t y = 0; y < h_; ++y)
-            for (int32_t x = 0; x < w_; ++x)
+        for (int32_t y = 0; y < height(); ++y)
+            for (int32_t x = 0; x < width(); ++x)
                 set(x, y, uint16_t(1000 * y + 3 * x), uint16_t(1000 * y + 3 * x + 1), uint16_t(1000 * y + 3 * x + 2));
     }
-    const unorm16_rgbx::ImageDescriptor* desc() const { return &desc_; }
-    ref::Image2 ref() const { return {data_, static_cast<int64_t>(slot_), w_, h_}; }
-    int32_t width() const { return w_; }
-    int32_t height() const { return h_; }
-
-private:
-    int32_t w_, h_;
-    std::size_t slot_ = 0, bytes_ = 0;
-    uint8_t* map_ = nullptr;
-    uint8_t* data_ = nullptr;
-    alignas(16) unorm16_rgbx::ImageDescriptor desc_{};
+    ref::Image2 model() { return {data(), row_pitch(), width(), height()}; }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -235,7 +186,7 @@ TEST_P(LanePaths, MatchReferenceInEveryCopyLayoutAndGuard) {
     for (Layout layout : {Layout::RowEnd, Layout::RowStart}) {
         GuardedRows img(pc.w, pc.h, layout);
         img.fill_random(pc.sampler * 977 + 5);
-        const ref::Result4 expect = ref::read4(ref::Sampler::from_index(pc.sampler), img.ref(), pc.x, pc.y);
+        const ref::Result4 expect = ref::read4(ref::Sampler::from_index(pc.sampler), img.model(), pc.x, pc.y);
         ASSERT_EQ(ref::path_name(expect.path), ref::path_name(pc.path))
             << "the case no longer exercises its path";
         for (const Copy& c : u16test::runnable_copies()) {
@@ -279,36 +230,13 @@ const FieldCase kFieldCases[] = {
     {"normalised linear none reads no maxIndex", 24, 16},
 };
 
-class GuardedDescriptor {
-public:
-    GuardedDescriptor(const unorm16_rgbx::ImageDescriptor& d, int firstRead) {
-        ps_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        void* m = mmap(nullptr, 2 * ps_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED) std::abort();
-        map_ = static_cast<uint8_t*>(m);
-        uint8_t* rec = map_ + ps_ - firstRead;
-        std::memcpy(rec + firstRead, reinterpret_cast<const uint8_t*>(&d) + firstRead, sizeof d - firstRead);
-        mprotect(map_, ps_, PROT_NONE);
-        desc_ = reinterpret_cast<const unorm16_rgbx::ImageDescriptor*>(rec);
-    }
-    ~GuardedDescriptor() { munmap(map_, 2 * ps_); }
-    GuardedDescriptor(const GuardedDescriptor&) = delete;
-    GuardedDescriptor& operator=(const GuardedDescriptor&) = delete;
-    const unorm16_rgbx::ImageDescriptor* desc() const { return desc_; }
-
-private:
-    std::size_t ps_ = 0;
-    uint8_t* map_ = nullptr;
-    const unorm16_rgbx::ImageDescriptor* desc_ = nullptr;
-};
-
 class LaneFields : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(LaneFields, UnreadFieldsMayBeUnmapped) {
     const FieldCase& fc = GetParam();
     GuardedRows img(W, H, Layout::RowEnd);
     img.fill_random(fc.sampler + 31);
-    const GuardedDescriptor guarded(*img.desc(), fc.firstRead);
+    const u16test::GuardedDescriptor guarded(*img.desc(), fc.firstRead);
     const bool normalized = (fc.sampler & 8u) != 0;
     // A run on one row pair, a stride-2 run, and scattered lanes on several rows.
     const float groups[3][2][4] = {
@@ -347,11 +275,13 @@ struct SlotCase {
     uint32_t poison[4];
 };
 
+namespace rc = unorm16_rgbx::read_constants;
+
 const SlotCase kSlotCases[] = {
-    {"plain reads no alpha plane", 1, 3, 0x60, {0x3F000000u, 0x3F000000u, 0x3F000000u, 0x3F000000u}},
-    {"plain reads no word mask", 1, 3, 0xD0, {0, 0, 0, 0}},
-    {"nearest reads no lane vector", 3, 1, 0xC0, {0, 2, 4, 6}},
-    {"no member reads the rounding threshold", 3, 3, 0x70, {0x7FC00000u, 0, 0xFFFFFFFFu, 1}},
+    {"plain reads no alpha plane", 1, 3, rc::kOne, {0x3F000000u, 0x3F000000u, 0x3F000000u, 0x3F000000u}},
+    {"plain reads no word mask", 1, 3, rc::kHighWordMask, {0, 0, 0, 0}},
+    {"nearest reads no lane vector", 3, 1, rc::kLaneIndex, {0, 2, 4, 6}},
+    {"no member reads the rounding threshold", 3, 3, rc::kRoundingLimit, {0x7FC00000u, 0, 0xFFFFFFFFu, 1}},
 };
 
 class LaneSlots : public ::testing::TestWithParam<SlotCase> {};
@@ -361,11 +291,14 @@ TEST_P(LaneSlots, UnreadSlotsDoNotMatter) {
     GuardedRows img(W, H, Layout::RowEnd);
     img.fill_random(77);
     // A copy of the named slots around an anchor of its own, the rest a NaN pattern.
-    alignas(16) static uint8_t block[0x200];
+    alignas(16) static uint8_t block[rc::kBlockBytes];
     std::memset(block, 0xFF, sizeof block);
-    uint8_t* anchor = block + 0x80;
+    uint8_t* anchor = block + rc::kAnchorOffset;
     const auto* src = static_cast<const uint8_t*>(u16test::read_anchor());
-    for (std::ptrdiff_t off : {-0x50, 0x30, 0x60, 0x70, 0xC0, 0xD0, 0x100}) std::memcpy(anchor + off, src + off, 16);
+    for (std::ptrdiff_t off : {rc::kReadScale, rc::kHalf, rc::kOne, rc::kRoundingLimit, rc::kLaneIndex,
+                               rc::kHighWordMask, rc::kFour}) {
+        std::memcpy(anchor + off, src + off, 16);
+    }
     std::memcpy(anchor + sc.slot, sc.poison, 16);
     alignas(16) unorm16_rgbx::ImageDescriptor other = *img.desc();
     other.readConstants = anchor;
@@ -494,7 +427,7 @@ TEST(LaneRandom, ReferenceLayoutsAndCopiesAgree) {
                 x[k] = pick_coord(rng, s, w, bx + off);
                 y[k] = pattern == 2 ? pick_coord(rng, s, h, by) : yrow;
             }
-            const ref::Result4 expect = ref::read4(ref::Sampler::from_index(s), img.ref(), x, y);
+            const ref::Result4 expect = ref::read4(ref::Sampler::from_index(s), img.model(), x, y);
             for (const Copy& c : u16test::runnable_copies()) {
                 for (bool tr : {false, true}) {
                     const Regs got = call4(c, tr, s, img.desc(), x, y);
@@ -653,7 +586,7 @@ TEST(LanesAndOneItem, LanesEqualOneWorkItemReadsWhereArithmeticMatches) {
                     x[k] = (s & 8u) ? u / 16.0f : u;
                     y[k] = stride2 ? yr : pick_coord(rng, s, 8, float(rng.range(0, 6)));
                 }
-                const ref::Result4 expect = ref::read4(ref::Sampler::from_index(s), img.ref(), x, y);
+                const ref::Result4 expect = ref::read4(ref::Sampler::from_index(s), img.model(), x, y);
                 if (linear && stride2 != (expect.path == ref::LanePath::Stride2)) continue;
                 if (expect.path == ref::LanePath::BorderGather) continue;
                 const Regs lanes = call4(c, false, s, img.desc(), x, y);

@@ -34,10 +34,9 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 const Sampler kLinearSamplers[] = {
-    {Mode::None, false},  {Mode::Border, false}, {Mode::Edge, false},  {Mode::None, true},
-    {Mode::Border, true}, {Mode::Edge, true},    {Mode::Repeat, true}, {Mode::Mirror, true},
+    {Mode::None, false, true},  {Mode::Border, false, true}, {Mode::Edge, false, true},  {Mode::None, true, true},
+    {Mode::Border, true, true}, {Mode::Edge, true, true},    {Mode::Repeat, true, true}, {Mode::Mirror, true, true},
 };
-unsigned linear_index(Sampler s) { return s.index() | 16u; }
 
 // ---------------------------------------------------------------------------------------------
 // Images and their reference view.
@@ -110,7 +109,7 @@ Lanes call_read(const Copy& c, const TestImage& t, Sampler s, const float coord[
                 unsigned junkKey = 0) {
     const float lanes[4] = {coord[0], coord[1], t.shape == LShape::Image2d ? junk(junkKey) : coord[2],
                             junk(junkKey + 4)};
-    return call_slot(c, block_of(t.shape) + linear_index(s), t.img->descriptor(junkKey % kJunkProfiles),
+    return call_slot(c, block_of(t.shape) + s.index(), t.img->descriptor(junkKey % kJunkProfiles),
                      lanes);
 }
 
@@ -132,7 +131,7 @@ std::string where(const Copy& c, LShape sh, Sampler s, const float coord[3]) {
     static const char* names[] = {"2d", "3d", "2d_arr"};
     char b[160];
     std::snprintf(b, sizeof b, "%s %s setting %u at (%a, %a, %a)", c.isa,
-                  names[static_cast<int>(sh)], linear_index(s), coord[0], coord[1], coord[2]);
+                  names[static_cast<int>(sh)], s.index(), coord[0], coord[1], coord[2]);
     return b;
 }
 
@@ -158,8 +157,8 @@ struct StageCase {
 };
 
 TEST(LinearReference, StageTable) {
-    const Sampler none{Mode::None, false}, edge{Mode::Edge, false}, border{Mode::Border, false};
-    const Sampler nedge{Mode::Edge, true}, rep{Mode::Repeat, true}, mir{Mode::Mirror, true};
+    const Sampler none{Mode::None, false, true}, edge{Mode::Edge, false, true}, border{Mode::Border, false, true};
+    const Sampler nedge{Mode::Edge, true, true}, rep{Mode::Repeat, true, true}, mir{Mode::Mirror, true, true};
     const float tiny = 0.5f - std::ldexp(1.0f, -25);
     const StageCase cases[] = {
         {none, 3.5f, 3, 3, 0.0f, true, false, false},
@@ -210,7 +209,7 @@ TEST(LinearReference, StageTable) {
     };
     for (const StageCase& k : cases) {
         const ref::Axis a = ref::linear_axis(k.s, k.u, 8.0f, 7);
-        SCOPED_TRACE(testing::Message() << "setting " << linear_index(k.s) << " u " << k.u);
+        SCOPED_TRACE(testing::Message() << "setting " << k.s.index() << " u " << k.u);
         EXPECT_EQ(a.i0, k.i0);
         EXPECT_EQ(a.i1, k.i1);
         if (!std::isnan(k.w)) {
@@ -244,8 +243,8 @@ TEST_P(LinearReads, PairBlendsBeforeScalingAndWrapAfter) {
         int32_t left[3], right[3];  // texel coordinates (z: slice or layer)
         uint32_t red;
     };
-    const Sampler ub{Mode::Border, false}, ue{Mode::Edge, false}, un{Mode::None, false};
-    const Sampler rep{Mode::Repeat, true}, mir{Mode::Mirror, true}, ne{Mode::Edge, true};
+    const Sampler ub{Mode::Border, false, true}, ue{Mode::Edge, false, true}, un{Mode::None, false, true};
+    const Sampler rep{Mode::Repeat, true, true}, mir{Mode::Mirror, true, true}, ne{Mode::Edge, true, true};
     const Case cases[] = {
         {LShape::Image2d, ue, {4.0f, 5.5f, 0}, {3, 5, 0}, {4, 5, 0}, kPair},
         {LShape::Image2d, un, {4.0f, 5.5f, 0}, {3, 5, 0}, {4, 5, 0}, kPair},
@@ -312,7 +311,7 @@ TEST_P(LinearReads, BorderAlphaIsCoverage) {
         TestImage t(k.shape, 8, 8, k.shape == LShape::Image2d ? 1 : (k.shape == LShape::Array2d ? 4 : 8),
                     Guard::After);
         for (bool norm : {false, true}) {
-            const Sampler s{Mode::Border, norm};
+            const Sampler s{Mode::Border, norm, true};
             float coord[3] = {k.coord[0], k.coord[1], k.coord[2]};
             const int axes = k.shape == LShape::Image3d ? 3 : 2;
             if (norm) {
@@ -333,7 +332,7 @@ TEST_P(LinearReads, BorderAlphaIsCoverage) {
     TestImage t(LShape::Image2d, 8, 8, 1, Guard::After);
     t.put(7, 5, 0, {1000, 2000, 3000});
     const float coord[3] = {7.75f, 5.5f, 0};
-    const Lanes got = call_read(c, t, Sampler{Mode::Border, false}, coord);
+    const Lanes got = call_read(c, t, Sampler{Mode::Border, false, true}, coord);
     const uint16_t stored[3] = {1000, 2000, 3000};
     for (int ch = 0; ch < 3; ++ch) {
         const float v = ref::read_channel(stored[ch]);
@@ -442,7 +441,7 @@ TEST_P(LinearReads, TrilinearOrderXYZ) {
     TestImage t(LShape::Image3d, 8, 8, 8, Guard::After);
     const float coord[3] = {3.8f, 5.7f, 2.9f};  // columns 3, 4; rows 5, 6; slices 2, 3
     const ref::Extent& e = t.extent;
-    const Sampler s{Mode::Edge, false};
+    const Sampler s{Mode::Edge, false, true};
     const ref::Axis ax = ref::linear_axis(s, coord[0], e.size[0], e.maxIndex[0]);
     const ref::Axis ay = ref::linear_axis(s, coord[1], e.size[1], e.maxIndex[1]);
     const ref::Axis az = ref::linear_axis(s, coord[2], e.size[2], e.maxIndex[2]);
@@ -502,7 +501,7 @@ TEST_P(LinearReads, LayerSelection) {
     TestImage one(LShape::Array2d, 8, 8, 1, Guard::After);
     for (const Case& k : cases) {
         const float coord[3] = {3.5f, 5.5f, k.z};
-        EXPECT_EQ(call_read(c, one, Sampler{Mode::Edge, false}, coord), ref::float_result(one.at(3, 5, 0)));
+        EXPECT_EQ(call_read(c, one, Sampler{Mode::Edge, false, true}, coord), ref::float_result(one.at(3, 5, 0)));
     }
 }
 
@@ -627,11 +626,11 @@ TEST_P(LinearReads, WideImageStaysInside) {
             float x;
         };
         const Case cases[] = {
-            {{Mode::Edge, false}, n},        {{Mode::Edge, false}, kInf},   {{Mode::Edge, false}, kNaN},
-            {{Mode::Edge, true}, 1.0f},      {{Mode::Edge, true}, kNaN},    {{Mode::Repeat, true}, -1e-9f},
-            {{Mode::Repeat, true}, kNaN},    {{Mode::Repeat, true}, 0.0f},  {{Mode::Mirror, true}, 1.0f},
-            {{Mode::Mirror, true}, kNaN},    {{Mode::Border, false}, n},    {{Mode::Border, true}, 1.0f},
-            {{Mode::Edge, false}, 0.0f},     {{Mode::Edge, false}, n - 0.5f},
+            {{Mode::Edge, false, true}, n},        {{Mode::Edge, false, true}, kInf},   {{Mode::Edge, false, true}, kNaN},
+            {{Mode::Edge, true, true}, 1.0f},      {{Mode::Edge, true, true}, kNaN},    {{Mode::Repeat, true, true}, -1e-9f},
+            {{Mode::Repeat, true, true}, kNaN},    {{Mode::Repeat, true, true}, 0.0f},  {{Mode::Mirror, true, true}, 1.0f},
+            {{Mode::Mirror, true, true}, kNaN},    {{Mode::Border, false, true}, n},    {{Mode::Border, true, true}, 1.0f},
+            {{Mode::Edge, false, true}, 0.0f},     {{Mode::Edge, false, true}, n - 0.5f},
         };
         run_guarded(
             [&](Outcome& out) {

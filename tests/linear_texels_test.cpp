@@ -3,8 +3,6 @@
 // must not touch on a PROT_NONE page), and pinned results of 3D, array and 1D cases.
 #include <gtest/gtest.h>
 #include <immintrin.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "linear_reference.h"
 
 namespace {
 
@@ -33,13 +32,10 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 enum class Kind { Image2d, Image3d, Array2d, Image1d, Array1d };
-enum Mode { kNone = 0, kBorder = 1, kEdge = 2, kRepeat = 3, kMirror = 4 };
-
-struct Sampler {
-    Mode mode;
-    bool norm;
-    unsigned index() const { return 16u | (norm ? 8u : 0u) | static_cast<unsigned>(mode); }
-};
+using ref::Sampler;
+constexpr ref::Mode kNone = ref::Mode::None, kBorder = ref::Mode::Border, kEdge = ref::Mode::Edge,
+                    kRepeat = ref::Mode::Repeat, kMirror = ref::Mode::Mirror;
+constexpr Sampler linear(ref::Mode mode, bool normalized) { return {mode, normalized, true}; }
 
 std::size_t slot_of(Kind k, Sampler s) {
     switch (k) {
@@ -53,225 +49,75 @@ std::size_t slot_of(Kind k, Sampler s) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A small model of the filter, kept apart from the library and from the other tests' model.
-struct Tex {
-    uint16_t r, g, b;
-};
+// The reference model's read of the sample, recording every texel it fetches.
+using Tex = ref::Texel;
 using Px = std::array<float, 4>;
 using Key = std::tuple<int32_t, int32_t, int32_t>;  // column, row, slice or layer
 
 struct Model {
     std::function<Tex(int32_t, int32_t, int32_t)> value;
     std::set<Key> read;  // every texel the sample reads
-
-    Tex fetch(int32_t x, int32_t y, int32_t z) {
-        read.insert({x, y, z});
-        return value(x, y, z);
-    }
 };
 
-float scale() { return std::bit_cast<float>(0x37800080u); }
-float lerp1(float a, float b, float w) {
-    const float d = b - a;
-    const float p = w * d;
-    return a + p;
-}
-Px lerp(const Px& a, const Px& b, float w) {
-    return {lerp1(a[0], b[0], w), lerp1(a[1], b[1], w), lerp1(a[2], b[2], w), lerp1(a[3], b[3], w)};
-}
-Px scaled(Tex t) { return {float(t.r) * scale(), float(t.g) * scale(), float(t.b) * scale(), 1.0f}; }
-Px pair(Tex a, Tex b, float w) {
-    return {lerp1(float(a.r), float(b.r), w) * scale(), lerp1(float(a.g), float(b.g), w) * scale(),
-            lerp1(float(a.b), float(b.b), w) * scale(), 1.0f};
-}
-const Px kZero = {0.0f, 0.0f, 0.0f, 0.0f};
-
-float fmin_first(float a, float b) { return a < b ? a : b; }  // NaN a gives b
-float fmax_first(float a, float b) { return a > b ? a : b; }
-
-struct Axis {
-    int32_t i0, i1;
-    float w;
-    bool exact, out0, out1;
-};
-
-Axis axis(Sampler s, float c, float n, int32_t m) {
-    float u;
-    switch (s.mode) {
-        case kEdge:
-            u = s.norm ? n * fmax_first(fmin_first(c, 1.0f), 0.0f) : fmax_first(fmin_first(c, n), 0.0f);
-            break;
-        case kRepeat: u = n * fmax_first(fmin_first(c - std::floor(c), 1.0f), 0.0f); break;
-        case kMirror: {
-            const float t = std::nearbyint(0.5f * c);
-            u = n * fmin_first(std::fabs(c - (t + t)), 1.0f);
-            break;
-        }
-        default: u = s.norm ? c * n : c;
-    }
-    const float up = u + -0.5f;
-    const float f = std::floor(up);
-    Axis a;
-    a.i0 = (f >= -2147483648.0f && f < 2147483648.0f) ? static_cast<int32_t>(f) : INT32_MIN;
-    a.i1 = f != up ? static_cast<int32_t>(static_cast<uint32_t>(a.i0) + 1u) : a.i0;
-    a.w = up - f;
-    if (s.mode == kBorder) {
-        if (a.i0 > m) a.i0 = -1;
-        if (a.i1 > m) a.i1 = -1;
-    } else if (s.mode == kEdge || s.mode == kMirror) {
-        a.i0 = std::min(std::max(a.i0, 0), m);
-        a.i1 = std::min(a.i1, m);
-    } else if (s.mode == kRepeat) {
-        if (a.i0 < 0) a.i0 += m + 1;
-        else if (a.i0 > m) a.i0 -= m + 1;
-        if (a.i1 < 0) a.i1 += m + 1;
-        else if (a.i1 > m) a.i1 -= m + 1;
-    }
-    a.exact = a.i0 == a.i1;
-    a.out0 = a.i0 < 0;
-    a.out1 = a.i1 < 0;
-    return a;
-}
-
-int32_t layer_of(float z, float layers) {
-    return static_cast<int32_t>(fmax_first(fmin_first(std::nearbyint(z), layers + -1.0f), 0.0f));
-}
+float scale() { return ref::read_scale(); }
 
 struct Geometry {
     int32_t w, h, d;  // d: depth of a 3D image or layer count of an array, 1 otherwise
 };
 
 Px model_read(Model& md, Kind k, Sampler s, const float c[3], const Geometry& g) {
-    const float n[3] = {float(g.w), float(g.h), float(g.d)};
-    const int32_t m[3] = {g.w - 1, g.h - 1, g.d - 1};
-    if (k == Kind::Image1d || k == Kind::Array1d) {
-        const Axis x = axis(s, c[0], n[0], m[0]);
-        const int32_t z = k == Kind::Array1d ? layer_of(c[2], n[2]) : 0;
-        if (!x.out0 && !x.out1) {
-            return x.exact ? scaled(md.fetch(x.i0, 0, z)) : pair(md.fetch(x.i0, 0, z), md.fetch(x.i1, 0, z), x.w);
-        }
-        if (x.exact || (x.out0 && x.out1)) return kZero;
-        if (x.out1) return lerp(scaled(md.fetch(x.i0, 0, z)), kZero, x.w);
-        return lerp(kZero, scaled(md.fetch(x.i1, 0, z)), x.w);
+    ref::Extent e;
+    const int32_t n[3] = {g.w, g.h, g.d};
+    for (int a = 0; a < 3; ++a) {
+        e.size[a] = float(n[a]);
+        e.maxIndex[a] = n[a] - 1;
     }
-    const bool three = k == Kind::Image3d;
-    const Axis x = axis(s, c[0], n[0], m[0]);
-    const Axis y = axis(s, c[1], n[1], m[1]);
-    Axis z{0, 0, 0.0f, true, false, false};
-    if (three) z = axis(s, c[2], n[2], m[2]);
-    if (k == Kind::Array2d) {
-        const int32_t l = layer_of(c[2], n[2]);
-        z = Axis{l, l, 0.0f, true, false, false};
+    const ref::Fetch fetch = [&](int32_t x, int32_t y, int32_t z) {
+        md.read.insert({x, y, z});
+        return md.value(x, y, z);
+    };
+    ref::Lanes lanes{};
+    switch (k) {
+        case Kind::Image2d: lanes = ref::read_linear(s, ref::Shape::Image2d, c, e, fetch); break;
+        case Kind::Image3d: lanes = ref::read_linear(s, ref::Shape::Image3d, c, e, fetch); break;
+        case Kind::Array2d: lanes = ref::read_linear(s, ref::Shape::Array2d, c, e, fetch); break;
+        // The 1D cases here are the clamp-to-border settings, which have routines of their own.
+        case Kind::Image1d: lanes = ref::read_1d_border(s.normalized, false, c, e, fetch); break;
+        case Kind::Array1d: lanes = ref::read_1d_border(s.normalized, true, c, e, fetch); break;
     }
-    const bool border = s.mode == kBorder &&
-                        (x.out0 || x.out1 || y.out0 || y.out1 || z.out0 || z.out1);
-    auto row = [&](int32_t j, int32_t kk, bool rowOut) -> Px {
-        if (border) {
-            if (rowOut) return kZero;
-            const Px a = x.out0 ? kZero : scaled(md.fetch(x.i0, j, kk));
-            if (x.exact) return a;
-            return lerp(a, x.out1 ? kZero : scaled(md.fetch(x.i1, j, kk)), x.w);
-        }
-        if (x.exact) return scaled(md.fetch(x.i0, j, kk));
-        if (s.mode == kRepeat && x.i1 < x.i0) {
-            return lerp(scaled(md.fetch(x.i0, j, kk)), scaled(md.fetch(x.i1, j, kk)), x.w);
-        }
-        return pair(md.fetch(x.i0, j, kk), md.fetch(x.i1, j, kk), x.w);
-    };
-    auto slice = [&](int32_t kk, bool sliceOut) -> Px {
-        if (sliceOut) return kZero;
-        const Px top = row(y.i0, kk, y.out0);
-        if (y.exact) return top;
-        return lerp(top, row(y.i1, kk, y.out1), y.w);
-    };
-    const Px first = slice(z.i0, border && z.out0);
-    if (z.exact) return first;
-    return lerp(first, slice(z.i1, border && z.out1), z.w);
+    Px p;
+    for (int i = 0; i < 4; ++i) p[i] = std::bit_cast<float>(lanes[i]);
+    return p;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Pixel memory with one two-page region per row. A row's bytes straddle the boundary between
-// its two pages so that the first byte the sample may touch starts the second page (Side::Low:
-// everything before it is PROT_NONE) or the byte after the last one it may touch does (Side::High:
-// everything after it is PROT_NONE). Rows the sample does not use are PROT_NONE entirely.
-enum class Side { Low, High };
+// Pixel memory with a page region per row (the harness's PagedRows). A row's bytes straddle the
+// middle boundary of its region so that the first byte the sample may touch starts the high half
+// (Side::Low: everything before it is PROT_NONE) or the byte after the last one it may touch
+// starts it (Side::High: everything after it is PROT_NONE). Rows the sample does not use are
+// PROT_NONE entirely.
+using u16test::Side;
 
-class PagedImage {
+bool has_depth(Kind k) { return k == Kind::Image3d || k == Kind::Array2d || k == Kind::Array1d; }
+
+class PagedImage : public u16test::PagedRows {
 public:
-    PagedImage(Kind kind, const Geometry& g) : kind_(kind), g_(g) {
-        ps_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        rows_ = static_cast<std::size_t>(g.h) * g.d;
-        mapBytes_ = (2 * rows_ + 2) * ps_;
-        void* p = mmap(nullptr, mapBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) std::abort();
-        map_ = static_cast<uint8_t*>(p);
-    }
-    ~PagedImage() { munmap(map_, mapBytes_); }
-    PagedImage(const PagedImage&) = delete;
-    PagedImage& operator=(const PagedImage&) = delete;
+    PagedImage(Kind kind, const Geometry& g) : PagedRows(g.w, g.h, g.d, has_depth(kind) ? 3 : 2) {}
 
-    int64_t row_pitch() const { return static_cast<int64_t>(2 * ps_); }
-    int64_t slice_pitch() const { return row_pitch() * g_.h; }
-
-    // Places the rows so that column `col` begins (Low) or column `col` ends (High) on the page
-    // boundary of each row, writes every texel and protects what the sample must not touch.
     void arrange(Side side, int32_t col, const std::set<std::pair<int32_t, int32_t>>& usedRows,
                  const std::function<Tex(int32_t, int32_t, int32_t)>& value) {
-        mprotect(map_, mapBytes_, PROT_READ | PROT_WRITE);
-        const int64_t off = static_cast<int64_t>(ps_) - 6 * int64_t{col} - (side == Side::High ? 6 : 0);
-        data_ = map_ + ps_ + off;
-        for (int32_t k = 0; k < g_.d; ++k) {
-            for (int32_t j = 0; j < g_.h; ++j) {
-                for (int32_t i = 0; i < g_.w; ++i) {
-                    const Tex t = value(i, j, k);
-                    uint8_t* q = data_ + k * slice_pitch() + j * row_pitch() + 6 * i;
-                    std::memcpy(q, &t.r, 2);
-                    std::memcpy(q + 2, &t.g, 2);
-                    std::memcpy(q + 4, &t.b, 2);
-                }
-            }
-        }
-        mprotect(map_, ps_, PROT_NONE);
-        mprotect(map_ + (2 * rows_ + 1) * ps_, ps_, PROT_NONE);
-        for (int32_t k = 0; k < g_.d; ++k) {
-            for (int32_t j = 0; j < g_.h; ++j) {
-                uint8_t* region = map_ + ps_ + (static_cast<std::size_t>(k) * g_.h + j) * 2 * ps_;
-                if (!usedRows.count({j, k})) {
-                    mprotect(region, 2 * ps_, PROT_NONE);
-                } else if (side == Side::Low) {
-                    mprotect(region, ps_, PROT_NONE);
-                } else {
-                    mprotect(region + ps_, ps_, PROT_NONE);
-                }
-            }
-        }
+        PagedRows::arrange(
+            side, col, [&](int32_t y, int32_t z) { return usedRows.count({y, z}) != 0; },
+            [&](uint8_t* t, int32_t x, int32_t y, int32_t z) { ref::store_texel(t, value(x, y, z)); });
     }
 
+    // Lane 3 of size and maxIndex hold the given junk.
     const ImageDescriptor* descriptor(float lane3Size, int32_t lane3Index) {
-        desc_.maxIndex[0] = g_.w - 1;
-        desc_.maxIndex[1] = g_.h - 1;
-        desc_.size[0] = float(g_.w);
-        desc_.size[1] = float(g_.h);
-        const bool hasDepth = kind_ == Kind::Image3d || kind_ == Kind::Array2d || kind_ == Kind::Array1d;
-        desc_.maxIndex[2] = hasDepth ? g_.d - 1 : INT32_MIN;
-        desc_.size[2] = hasDepth ? float(g_.d) : kNaN;
-        desc_.maxIndex[3] = lane3Index;
-        desc_.size[3] = lane3Size;
-        desc_.rowPitch = row_pitch();
-        desc_.slicePitch = hasDepth ? slice_pitch() : int64_t{0x7777777};
-        desc_.data = data_;
-        desc_.readConstants = read_anchor();
-        desc_.writeConstants = write_anchor();
-        return &desc_;
+        ImageDescriptor* d = desc();
+        d->size[3] = lane3Size;
+        d->maxIndex[3] = lane3Index;
+        return d;
     }
-
-private:
-    Kind kind_;
-    Geometry g_;
-    std::size_t ps_ = 0, rows_ = 0, mapBytes_ = 0;
-    uint8_t* map_ = nullptr;
-    uint8_t* data_ = nullptr;
-    ImageDescriptor desc_{};
 };
 
 Tex hashed(int32_t x, int32_t y, int32_t z) {
@@ -359,17 +205,18 @@ void check_case(const Case& k) {
 }
 
 const Geometry k888{8, 8, 8}, k884{8, 8, 4}, k881{8, 8, 1};
-const Sampler kAll[] = {{kNone, false}, {kBorder, false}, {kEdge, false}, {kNone, true},
-                        {kBorder, true}, {kEdge, true},   {kRepeat, true}, {kMirror, true}};
+const Sampler kAll[] = {linear(kNone, false), linear(kBorder, false), linear(kEdge, false),
+                        linear(kNone, true),   linear(kBorder, true),  linear(kEdge, true),
+                        linear(kRepeat, true), linear(kMirror, true)};
 
 // ---------------------------------------------------------------------------------------------
 // The texels of the listed 3D cases, each read alone or as adjacent pairs, and nothing else.
 TEST(LinearTexels, TexelsRead3d) {
-    const Sampler ub{kBorder, false}, ue{kEdge, false}, un{kNone, false};
-    const Sampler rep{kRepeat, true}, mir{kMirror, true};
+    const Sampler ub = linear(kBorder, false), ue = linear(kEdge, false), un = linear(kNone, false);
+    const Sampler rep = linear(kRepeat, true), mir = linear(kMirror, true);
     std::vector<Case> cases;
     for (Sampler s : kAll) {
-        if (s.norm) {
+        if (s.normalized) {
             cases.push_back({Kind::Image3d, k888, s, {0.4375f, 0.6875f, 0.3125f, kNaN}});
         } else {
             cases.push_back({Kind::Image3d, k888, s, {3.5f, 5.5f, 2.5f, -kInf}});
@@ -391,8 +238,8 @@ TEST(LinearTexels, TexelsRead3d) {
     const float mirrors[][3] = {{0.25f, 0.5f, 1.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {-0.3f, 1.6f, 2.25f}};
     for (const auto& r : mirrors) cases.push_back({Kind::Image3d, k888, mir, {r[0], r[1], r[2], kNaN}});
     // One slice: every setting but none and border reads slice 0 only, for any finite z.
-    for (Sampler s : {ue, Sampler{kEdge, true}, rep, mir}) {
-        for (float z : {0.3f, 5.7f, -12.25f}) cases.push_back({Kind::Image3d, {5, 4, 1}, s, {2.7f / (s.norm ? 5 : 1), 1.5f / (s.norm ? 4 : 1), z, kNaN}});
+    for (Sampler s : {ue, linear(kEdge, true), rep, mir}) {
+        for (float z : {0.3f, 5.7f, -12.25f}) cases.push_back({Kind::Image3d, {5, 4, 1}, s, {2.7f / (s.normalized ? 5 : 1), 1.5f / (s.normalized ? 4 : 1), z, kNaN}});
     }
     cases.push_back({Kind::Image3d, {1, 1, 1}, rep, {0.3f, -7.7f, 123.4f, kNaN}});
     // Address mode none on the last texel centre of every axis.
@@ -401,8 +248,8 @@ TEST(LinearTexels, TexelsRead3d) {
 }
 
 TEST(LinearTexels, TexelsReadArrays) {
-    const Sampler ub{kBorder, false}, ue{kEdge, false}, un{kNone, false};
-    const Sampler rep{kRepeat, true}, mir{kMirror, true};
+    const Sampler ub = linear(kBorder, false), ue = linear(kEdge, false), un = linear(kNone, false);
+    const Sampler rep = linear(kRepeat, true), mir = linear(kMirror, true);
     std::vector<Case> cases = {
         {Kind::Array2d, k884, ue, {3.5f, 5.5f, 2.0f, kNaN}},
         {Kind::Array2d, k884, un, {1.5f, 2.5f, 1.5f, kNaN}},
@@ -419,20 +266,20 @@ TEST(LinearTexels, TexelsReadArrays) {
         {Kind::Array2d, k884, rep, {0.5f, 0.0f, 1.0f, kNaN}},
         {Kind::Array2d, k884, rep, {0.0f, 0.0f, 2.5f, kNaN}},
         {Kind::Array2d, k884, mir, {1.0f, 0.25f, 3.0f, kNaN}},
-        {Kind::Array2d, k884, Sampler{kEdge, true}, {0.4375f, 0.6875f, 0.4f, kNaN}},
-        {Kind::Array2d, k884, Sampler{kEdge, true}, {0.4375f, 0.6875f, 2.0f, kNaN}},
+        {Kind::Array2d, k884, linear(kEdge, true), {0.4375f, 0.6875f, 0.4f, kNaN}},
+        {Kind::Array2d, k884, linear(kEdge, true), {0.4375f, 0.6875f, 2.0f, kNaN}},
         {Kind::Array2d, k881, rep, {0.3f, 0.6f, -5.0f, kNaN}},
     };
     for (float z : {0.5f, 1.5f, 2.5f, 3.5f, 7.0f, -0.5f, -0.6f, -3.0f, kNaN, kInf, -kInf}) {
         for (Sampler s : kAll) {
-            const float f = s.norm ? 8.0f : 1.0f;
+            const float f = s.normalized ? 8.0f : 1.0f;
             cases.push_back({Kind::Array2d, k884, s, {3.75f / f, 5.5f / f, z, kNaN}});
         }
     }
     // 1D arrays through the 2D-array routines: height 1, row 0 of the layer for any finite y.
     for (Sampler s : {ue, rep, mir}) {
         for (float y : {0.0f, 0.5f, 0.99f, -3.0f, 17.0f}) {
-            cases.push_back({Kind::Array2d, {8, 1, 3}, s, {3.75f / (s.norm ? 8 : 1), y, 1.0f, kNaN}});
+            cases.push_back({Kind::Array2d, {8, 1, 3}, s, {3.75f / (s.normalized ? 8 : 1), y, 1.0f, kNaN}});
         }
     }
     for (const Case& k : cases) check_case(k);
@@ -445,14 +292,14 @@ TEST(LinearTexels, TexelsRead1d) {
         for (float x : xs) {
             const float xx = norm ? x / 8.0f : x;
             // A 1D image has no row term: y takes no part, whatever it holds.
-            for (float y : {0.5f, 0.0f, kNaN}) cases.push_back({Kind::Image1d, {8, 1, 1}, {kBorder, norm}, {xx, y, kNaN, kNaN}});
+            for (float y : {0.5f, 0.0f, kNaN}) cases.push_back({Kind::Image1d, {8, 1, 1}, linear(kBorder, norm), {xx, y, kNaN, kNaN}});
             for (float layer : {2.5f, 3.5f, -1.0f, kNaN}) {
-                cases.push_back({Kind::Array1d, {8, 1, 4}, {kBorder, norm}, {xx, 7.0f, layer, kNaN}});
+                cases.push_back({Kind::Array1d, {8, 1, 4}, linear(kBorder, norm), {xx, 7.0f, layer, kNaN}});
             }
         }
     }
-    cases.push_back({Kind::Array1d, {8, 1, 4}, {kBorder, true}, {0.5f, kNaN, 2.0f, kNaN}});
-    cases.push_back({Kind::Image1d, {1, 1, 1}, {kBorder, false}, {0.75f, 0.5f, 0.0f, kNaN}});
+    cases.push_back({Kind::Array1d, {8, 1, 4}, linear(kBorder, true), {0.5f, kNaN, 2.0f, kNaN}});
+    cases.push_back({Kind::Image1d, {1, 1, 1}, linear(kBorder, false), {0.75f, 0.5f, 0.0f, kNaN}});
     for (const Case& k : cases) check_case(k);
 }
 
@@ -466,7 +313,7 @@ struct Pinned {
 float sc(uint16_t v) { return float(v) * scale(); }
 
 TEST(LinearTexels, PinnedResults) {
-    const Sampler ub{kBorder, false}, rep{kRepeat, true}, nb{kBorder, true};
+    const Sampler ub = linear(kBorder, false), rep = linear(kRepeat, true), nb = linear(kBorder, true);
     const Tex A{1000, 2000, 3000}, B{65535, 1, 40000}, C{257, 258, 12345}, D{7, 60000, 32768};
     const float a[3] = {sc(1000), sc(2000), sc(3000)};
     std::vector<Pinned> cases;

@@ -3,7 +3,6 @@
 // of 2D arrays, called through the transposed table slots of every copy this processor runs.
 #include <gtest/gtest.h>
 #include <immintrin.h>
-#include <sys/mman.h>
 
 #include <array>
 #include <bit>
@@ -802,55 +801,7 @@ TEST_P(NearestReads, UnreadDescriptorFields) {
 
 // ---------------------------------------------------------------------------------------------
 // Pitch products in 64 bits: a slice pitch of 2^31 and a row pitch of 2^30 put texels at 3 x 2^31
-// and 3 x 2^30 bytes; only the pages of the texels read are accessible.
-class SparseImage {
-public:
-    SparseImage(int64_t rowPitch, int64_t slicePitch, int width, int height, int depth)
-        : width_(width), height_(height), depth_(depth) {
-        reserve_ = static_cast<std::size_t>((depth - 1) * slicePitch + (height - 1) * rowPitch + 6 * width) + (2u << 20);
-        void* p = mmap(nullptr, reserve_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        ok_ = p != MAP_FAILED;
-        if (!ok_) return;
-        base_ = static_cast<uint8_t*>(p);
-        data_ = base_ + (1u << 20);
-        desc_.maxIndex[0] = width - 1;
-        desc_.maxIndex[1] = height - 1;
-        desc_.maxIndex[2] = depth - 1;
-        desc_.maxIndex[3] = 0;
-        desc_.size[0] = static_cast<float>(width);
-        desc_.size[1] = static_cast<float>(height);
-        desc_.size[2] = static_cast<float>(depth);
-        desc_.size[3] = 1.0f;
-        desc_.rowPitch = rowPitch;
-        desc_.slicePitch = slicePitch;
-        desc_.data = data_;
-        desc_.readConstants = read_anchor();
-        desc_.writeConstants = write_anchor();
-    }
-    ~SparseImage() {
-        if (ok_) munmap(base_, reserve_);
-    }
-    bool ok() const { return ok_; }
-    const ImageDescriptor* desc() const { return &desc_; }
-    // Makes the texel's page readable and stores a value derived from its indices.
-    ref::Texel place(int x, int y, int z) {
-        uint8_t* t = data_ + ref::texel_offset(x, y, z, desc_.rowPitch, desc_.slicePitch);
-        const uintptr_t page = reinterpret_cast<uintptr_t>(t) & ~uintptr_t{4095};
-        mprotect(reinterpret_cast<void*>(page), 8192, PROT_READ | PROT_WRITE);
-        const ref::Texel v{static_cast<uint16_t>(100 + x), static_cast<uint16_t>(200 + y), static_cast<uint16_t>(300 + z)};
-        ref::store_texel(t, v);
-        return v;
-    }
-
-private:
-    int width_, height_, depth_;
-    std::size_t reserve_ = 0;
-    bool ok_ = false;
-    uint8_t* base_ = nullptr;
-    uint8_t* data_ = nullptr;
-    alignas(16) ImageDescriptor desc_{};
-};
-
+// and 3 x 2^30 bytes; only the pages of the texels read are accessible (the harness's SparseImage).
 TEST_P(NearestReads, SixtyFourBitPitchProducts) {
     const Copy& c = GetParam();
     SparseImage img(int64_t{1} << 30, int64_t{1} << 31, 3, 4, 4);
@@ -858,7 +809,13 @@ TEST_P(NearestReads, SixtyFourBitPitchProducts) {
     struct Probe { int x, y, z; };
     const Probe probes[] = {{2, 3, 3}, {0, 3, 0}, {1, 0, 3}, {2, 2, 1}, {0, 0, 0}};
     std::vector<ref::Texel> stored;
-    for (const Probe& p : probes) stored.push_back(img.place(p.x, p.y, p.z));
+    for (const Probe& p : probes) {
+        // A value derived from the indices, so a wrong pitch product reads another probe's.
+        const ref::Texel v{static_cast<uint16_t>(100 + p.x), static_cast<uint16_t>(200 + p.y),
+                           static_cast<uint16_t>(300 + p.z)};
+        ref::store_texel(img.place(p.x, p.y, p.z), v);
+        stored.push_back(v);
+    }
     for (const Family& f : kFamilies) {
         if (f.shape == Dim::Image2d || f.oneD) continue;
         for (Sampler s : kSamplers) {

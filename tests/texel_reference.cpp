@@ -56,6 +56,9 @@ std::optional<Index3> int_coord_address(Mode mode, const int32_t coord[3],
             if (c[k] > maxIndex[k]) c[k] = maxIndex[k];
             if (c[k] < 0) c[k] = 0;
             break;
+        case Mode::Repeat:
+        case Mode::Mirror:
+            std::abort();  // integer coordinates have no such setting
         }
     }
     return Index3{c[0], c[1], c[2]};

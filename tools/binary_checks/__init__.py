@@ -1,0 +1,1 @@
+"""The checks of tools/check_binary.py, one module per concern."""
