@@ -20,34 +20,14 @@ using u16test::Copy;
 using u16test::library_symbols;
 using ref::TableKind;
 
-// Blocks whose routines are not built yet: their routine slots hold the placeholder routine,
-// their illegal slots already follow the rule. Remove an entry when its routines land.
-struct PendingBlock {
-    TableKind kind;
-    std::size_t first;
-};
-const PendingBlock kPendingBlocks[] = {
-    // Four-lane 3D reads.
-    {TableKind::Plain, 256}, {TableKind::Transposed, 1536},
-};
-constexpr const char* kPlaceholder = "__routine_not_yet_built__";
-
-bool pending(TableKind kind, std::size_t blockFirst) {
-    for (const PendingBlock& p : kPendingBlocks)
-        if (p.kind == kind && p.first == blockFirst) return true;
-    return false;
-}
-
 struct Expected {
     std::string symbol;
     bool trap = false;
-    bool placeholder = false;
 };
 
 Expected expected(TableKind kind, std::size_t slot, const char* isa) {
     const ref::SlotInfo info = ref::slot_info(kind, slot, isa);
-    if (!info.trap && pending(kind, info.blockFirst)) return {kPlaceholder, false, true};
-    return {info.symbol, info.trap, false};
+    return {info.symbol, info.trap};
 }
 
 const void* const* table_of(const Copy& c, TableKind kind) {
@@ -94,13 +74,15 @@ TEST(Tables, OnlyTheSixTablesAreExported) {
     EXPECT_EQ(exported, want);
 }
 
+// Every slot of the six tables, 21,546 in all, holds its routine or trap: no family is missing.
 TEST(Tables, EverySlotHoldsTheRoutineOrTrapOfTheSlotRule) {
     const auto& syms = library_symbols();
+    std::size_t checked = 0;
     for (const Copy& c : u16test::all_copies())
         for (TableKind kind : kKinds) {
             std::ostringstream misses;
             int count = 0;
-            for (std::size_t s = 0; s < ref::table_slots(kind); ++s) {
+            for (std::size_t s = 0; s < ref::table_slots(kind); ++s, ++checked) {
                 const Expected want = expected(kind, s, c.isa);
                 const auto names = syms.names_at(slot_address(c, kind, s));
                 bool found = false;
@@ -113,14 +95,13 @@ TEST(Tables, EverySlotHoldsTheRoutineOrTrapOfTheSlotRule) {
             EXPECT_EQ(count, 0) << kind_name(kind) << c.isa << ": " << count
                                 << " slots differ" << misses.str();
         }
+    EXPECT_EQ(checked, 21546u);
 }
 
 TEST(Tables, NamedSlots) {
     const auto& syms = library_symbols();
     for (const Copy& c : u16test::all_copies())
         for (const u16test::NamedSlot& n : u16test::kNamedSlots) {
-            const ref::SlotInfo info = ref::slot_info(n.kind, n.slot, c.isa);
-            if (!n.trap && pending(n.kind, info.blockFirst)) continue;
             const auto names = syms.names_at(slot_address(c, n.kind, n.slot));
             const std::string want = u16test::named_slot_symbol(n, c.isa);
             EXPECT_TRUE(std::find(names.begin(), names.end(), want) != names.end())
@@ -149,14 +130,12 @@ TEST(Tables, TrapCountsPerReason) {
 TEST(Tables, EachTablePointsOnlyIntoItsCopyAndUnit) {
     const auto& syms = library_symbols();
     std::map<uintptr_t, std::string> trapOwner;  // trap address -> table that reaches it
-    std::map<uintptr_t, std::string> placeholderOwner;
     for (const Copy& c : u16test::all_copies())
         for (TableKind kind : kKinds) {
             const std::string table = std::string(kind_name(kind)) + c.isa;
             const std::string suffix = std::string(kind == TableKind::Plain ? "" : "_transposed") +
                                        "_unorm16_rgbx_" + c.isa;
             std::map<std::string, std::set<uintptr_t>> trapAddresses;
-            std::set<uintptr_t> placeholders;
             for (std::size_t s = 0; s < ref::table_slots(kind); ++s) {
                 const uintptr_t a = slot_address(c, kind, s);
                 const auto names = syms.names_at(a);
@@ -168,11 +147,6 @@ TEST(Tables, EachTablePointsOnlyIntoItsCopyAndUnit) {
                     EXPECT_TRUE(fresh || it->second == table)
                         << table << " slot " << s << " shares trap " << n << " with "
                         << it->second;
-                } else if (n == kPlaceholder) {
-                    placeholders.insert(a);
-                    auto [it, fresh] = placeholderOwner.emplace(a, table);
-                    EXPECT_TRUE(fresh || it->second == table)
-                        << table << " slot " << s << " shares its placeholder with " << it->second;
                 } else {
                     const bool ownUnit =
                         n.size() > suffix.size() &&
@@ -184,7 +158,6 @@ TEST(Tables, EachTablePointsOnlyIntoItsCopyAndUnit) {
             }
             for (const auto& [name, addresses] : trapAddresses)
                 EXPECT_EQ(addresses.size(), 1u) << table << ": " << name << " at several addresses";
-            EXPECT_LE(placeholders.size(), 1u) << table;
         }
 }
 
@@ -196,7 +169,7 @@ TEST(Tables, DistinctRoutinesHaveDistinctAddresses) {
         for (TableKind kind : kKinds)
             for (std::size_t s = 0; s < ref::table_slots(kind); ++s) {
                 const Expected want = expected(kind, s, c.isa);
-                if (want.trap || want.placeholder) continue;
+                if (want.trap) continue;
                 const uintptr_t a = slot_address(c, kind, s);
                 auto [i, freshA] = nameAt.emplace(a, want.symbol);
                 EXPECT_TRUE(freshA || i->second == want.symbol)

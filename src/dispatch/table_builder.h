@@ -25,9 +25,8 @@ using dispatch::Trap;
 
 // Every trap sets up the standard frame and raises the invalid-opcode fault; it reads no argument
 // and touches nothing. Each unit of each copy has its own, with the same names.
-// Placeholder for the routine slots of families not built yet.
-__attribute__((naked, used)) static void not_built() asm("__routine_not_yet_built__");
-void not_built() { __asm__ volatile("push %rbp\n\tmov %rsp, %rbp\n\tud2"); }
+// A routine slot whose family is not built: not a constant expression, so it fails the build.
+Fn routine_not_built();
 
 #define U16_TRAP_DEF(reason, plain)                                                            \
     U16_WHEN(U16_TRAP_IN_UNIT(plain),                                                          \
@@ -43,7 +42,7 @@ constexpr Fn trap_fn(Trap t) {
         U16_TRAP_REASONS(U16_TRAP_CASE)
 #undef U16_TRAP_CASE
         default:
-            return &not_built;
+            return routine_not_built();
     }
 }
 
@@ -56,7 +55,7 @@ constexpr Fn trap_fn(Trap t) {
 #define U16_CASE(words, s, stem, flag) U16_WHEN(flag, case s: return &U16_ROUTINE_NAME(words, stem);)
 
 // block_<stem>(s): the routine of setting s, or `fallback(s)` for a setting the block leaves to
-// another (the placeholder, or the block a 1D image borrows from).
+// another (the block a 1D image borrows from), or none.
 #define U16_BLOCK_LOOKUP(stem, fallback, ...)                                     \
     constexpr Fn block_##stem(unsigned s) {                                       \
         switch (s) {                                                              \
@@ -64,35 +63,36 @@ constexpr Fn trap_fn(Trap t) {
             default: return fallback(s);                                          \
         }                                                                         \
     }
-constexpr Fn placeholder(unsigned) { return &not_built; }
+// Settings past a block never ask; a legal one whose family is not built fails the build.
+constexpr Fn no_routine(unsigned s) { return s < kBlockSlots ? routine_not_built() : nullptr; }
 
 #define U16_FULL_BLOCK(stem, nearest_flag, linear_flag)                           \
     U16_NEAREST_SAMPLERS(U16_DECL, stem, nearest_flag)                            \
     U16_LINEAR_SAMPLERS(U16_DECL, stem, linear_flag)                              \
-    U16_BLOCK_LOOKUP(stem, placeholder,                                           \
+    U16_BLOCK_LOOKUP(stem, no_routine,                                           \
                      U16_NEAREST_SAMPLERS(U16_CASE, stem, nearest_flag)           \
                      U16_LINEAR_SAMPLERS(U16_CASE, stem, linear_flag))
 
 #define U16_NEAREST_BLOCK(stem, flag)                                             \
     U16_NEAREST_SAMPLERS(U16_DECL, stem, flag)                                    \
-    U16_BLOCK_LOOKUP(stem, placeholder, U16_NEAREST_SAMPLERS(U16_CASE, stem, flag))
+    U16_BLOCK_LOOKUP(stem, no_routine, U16_NEAREST_SAMPLERS(U16_CASE, stem, flag))
 
 #define U16_INT_BLOCK(stem, flag)                                                 \
     U16_INT_COORD_MODES(U16_DECL, stem, flag)                                     \
-    U16_BLOCK_LOOKUP(stem, placeholder, U16_INT_COORD_MODES(U16_CASE, stem, flag))
+    U16_BLOCK_LOOKUP(stem, no_routine, U16_INT_COORD_MODES(U16_CASE, stem, flag))
 
 // A 1D block: its own routines for the 1D clamp-to-border settings, the borrowed block's others.
 #define U16_1D_BLOCK(stem, borrowed, flag)                                        \
     U16_1D_BORDER_SAMPLERS(U16_DECL, stem, flag)                                  \
     U16_BLOCK_LOOKUP(stem, block_##borrowed, U16_1D_BORDER_SAMPLERS(U16_CASE, stem, flag))
 
-// A single slot's routine, or the placeholder while its family is not built.
+// A single slot's routine; a family not built fails the build.
 #define U16_SINGLE(name, flag)                                                                 \
     U16_WHEN(flag, __attribute__((visibility("hidden"))) void U16_CAT(name, U16_UNIT)()         \
                        asm(U16_SYMBOL(U16_CAT(name, U16_UNIT)));)                               \
     constexpr Fn single_##name() { return U16_CAT(U16_SINGLE_PICK_, flag)(U16_CAT(name, U16_UNIT)); }
 #define U16_SINGLE_PICK_1(routine) &routine
-#define U16_SINGLE_PICK_0(routine) &not_built
+#define U16_SINGLE_PICK_0(routine) routine_not_built()
 
 struct Block {
     std::size_t first;

@@ -8,7 +8,7 @@ COPIES = ("AVX10", "SSE41", "SSE3")
 NAMESPACE_OF = {"AVX10": "u16::avx10::", "SSE41": "u16::sse41::", "SSE3": "u16::sse3::"}
 TABLE_SLOTS = {"__FunctionTable_": 1027, "__FunctionTableTransposed_": 6155}
 TABLES = {prefix + copy: (copy, prefix, n) for prefix, n in TABLE_SLOTS.items() for copy in COPIES}
-TRAP_PREFIXES = ("__illegal_sampler_mode__", "__routine_not_yet_built__")
+TRAP_PREFIXES = ("__illegal_sampler_mode__",)
 
 
 class ToolError(Exception):
