@@ -57,6 +57,8 @@ const Path kPaths[] = {
     {"nearest_row", 1, 100.25f, 10.5f, 1, 0},
     {"linear_edge_row_blend", 18, 100.75f, 10.25f, 1, 0},
     {"linear_edge_row_centre", 18, 100.5f, 10.5f, 1, 0},
+    {"linear_edge_row_blend_x", 18, 100.75f, 10.5f, 1, 0},
+    {"linear_edge_row_blend_y", 18, 100.5f, 10.25f, 1, 0},
     {"linear_edge_row_step2", 18, 10.75f, 10.25f, 2, 0},
     {"linear_border_row_blend", 17, 100.75f, 10.25f, 1, 0},
     {"linear_border_row_back", 17, 900.75f, 10.25f, -1, 0},

@@ -538,39 +538,46 @@ TEST(PlanesMends, FractionalPathTestsAreNanSafe) {
 // ---------------------------------------------------------------------------------------------
 // Path choice with exactly one breaking element: the edge of the image falls just before lane k
 // of a group (k = 0 .. 3), so the group holds one more or one fewer element inside. The image is
-// one row whose first and last bytes touch guard pages, so an interior that takes a group it
-// should not reads past the row and faults.
+// one row (or one column, for the sloped steps) whose first and last bytes touch guard pages, so
+// an interior that takes a group it should not reads past the image and faults.
 TEST(PlanesPathChoice, OneElementAcrossTheEdgeAtEveryLane) {
-    const int32_t w = 13;
-    for (Guard guard : {Guard::After, Guard::Before}) {
-        u16test::Image img(u16test::Shape{w, 1}, guard, 2);
-        const ImageDescriptor* d = img.descriptor(4);
-        const ref::SpanImage si = span_image(img, d);
-        struct Kind {
-            unsigned s;
-            float dx, fraction;
-        };
-        const Kind kinds[] = {{1, 1, 0.0f},   {1, 1, 0.5f},   {18, 1, 0.75f},   {18, 1, 0.5f},  {18, -1, 0.25f},
-                              {18, 2, 0.5f},  {18, -3, 0.75f}, {18, 0.75f, 0.0f}, {18, -0.5f, 0.0f},
-                              {17, 1, 0.75f}, {17, 1, 0.5f},  {17, -1, 0.25f},  {17, 2, 0.25f}, {17, 0.75f, 0.0f},
-                              {17, -0.5f, 0.0f}};
-        for (const Kind& k : kinds)
-            for (int32_t lane = 0; lane < 4; ++lane)
-                for (int32_t edge : {0, w})
-                    for (const Copy& c : u16test::runnable_copies()) {
-                        Request q;
-                        // Element `lane` of group 1 lands on the edge column.
-                        const float i = float(4 + lane);
-                        q.origin[0] = float(edge) - k.dx * i + k.fraction;
-                        q.origin[1] = 0.5f;
-                        q.step[0] = k.dx;
-                        q.count = 16;
-                        const u16test::ChildOutcome o =
-                            u16test::in_child([&] { compare(c, k.s, d, si, q, "one across"); });
-                        EXPECT_TRUE(o.clean()) << c.isa << " " << k.s << " " << describe(q) << ": " << o.describe();
-                        if (o.clean()) compare(c, k.s, d, si, q, "one across");
-                    }
-    }
+    const int32_t n = 13;
+    struct Kind {
+        unsigned s;
+        bool alongY;  // the line runs down a one-texel column: the sloped steps
+        float step, fraction;
+    };
+    const Kind kinds[] = {{1, false, 1, 0.0f},    {1, false, 1, 0.5f},     {18, false, 1, 0.75f},
+                          {18, false, 1, 0.5f},   {18, false, -1, 0.25f},  {18, false, 2, 0.5f},
+                          {18, false, -3, 0.75f}, {18, false, 0.75f, 0.0f}, {18, false, -0.5f, 0.0f},
+                          {17, false, 1, 0.75f},  {17, false, 1, 0.5f},    {17, false, -1, 0.25f},
+                          {17, false, 2, 0.25f},  {17, false, 0.75f, 0.0f}, {17, false, -0.5f, 0.0f},
+                          {18, true, 1, 0.5f},    {18, true, -1, 0.75f},   {18, true, 2, 0.25f},
+                          {17, true, 1, 0.5f},    {17, true, -1, 0.75f},   {17, true, 3, 0.25f}};
+    for (Guard guard : {Guard::After, Guard::Before})
+        for (bool alongY : {false, true}) {
+            u16test::Image img(alongY ? u16test::Shape{1, n} : u16test::Shape{n, 1}, guard, 2);
+            const ImageDescriptor* d = img.descriptor(4);
+            const ref::SpanImage si = span_image(img, d);
+            for (const Kind& k : kinds) {
+                if (k.alongY != alongY) continue;
+                for (int32_t lane = 0; lane < 4; ++lane)
+                    for (int32_t edge : {0, n})
+                        for (const Copy& c : u16test::runnable_copies()) {
+                            Request q;
+                            // Element `lane` of group 1 lands on the edge.
+                            const float at = float(edge) - k.step * float(4 + lane) + k.fraction;
+                            q.origin[0] = alongY ? 0.5f : at;
+                            q.origin[1] = alongY ? at : 0.5f;
+                            q.step[alongY ? 1 : 0] = k.step;
+                            q.count = 16;
+                            const u16test::ChildOutcome o =
+                                u16test::in_child([&] { compare(c, k.s, d, si, q, "one across"); });
+                            EXPECT_TRUE(o.clean()) << c.isa << " " << k.s << " " << describe(q) << ": " << o.describe();
+                            if (o.clean()) compare(c, k.s, d, si, q, "one across");
+                        }
+            }
+        }
 }
 
 // ---------------------------------------------------------------------------------------------
