@@ -119,12 +119,18 @@ U16_INLINE Planes centre_row(const Frame<true>& f, uintptr_t a, int32_t d) {
     return texels4(f, a, a + st, a + 2 * st, a + 3 * st);
 }
 
-U16_INLINE Planes raw_row(const Frame<true>& f, uintptr_t a, int32_t d, __m128 wx) {
-    const intptr_t st = intptr_t{d} * 6;
-    const Raw l = raw4(a, a + st, a + 2 * st, a + 3 * st);
-    const Raw r = raw4(a + 6, a + st + 6, a + 2 * st + 6, a + 3 * st + 6);
+// Lane k = the pair at a_k and a_k + 6, blended on the stored values, then scaled; alpha 1.0.
+U16_INLINE Planes raw_pairs(const Frame<true>& f, const uintptr_t (&a)[4], __m128 wx) {
+    const Raw l = raw4(a[0], a[1], a[2], a[3]);
+    const Raw r = raw4(a[0] + 6, a[1] + 6, a[2] + 6, a[3] + 6);
     return {_mm_mul_ps(lerp(l.r, r.r, wx), f.scale), _mm_mul_ps(lerp(l.g, r.g, wx), f.scale),
             _mm_mul_ps(lerp(l.b, r.b, wx), f.scale), f.alpha_plane()};
+}
+
+U16_INLINE Planes raw_row(const Frame<true>& f, uintptr_t a, int32_t d, __m128 wx) {
+    const intptr_t st = intptr_t{d} * 6;
+    const uintptr_t lanes[4] = {a, a + st, a + 2 * st, a + 3 * st};
+    return raw_pairs(f, lanes, wx);
 }
 
 // The texel of column c in the row whose texel 0 is at `row`: scaled, lane 0 (the other lanes
@@ -140,8 +146,8 @@ U16_INLINE Planes texel_at(const Frame<true>& f, uintptr_t row, int64_t c) {
 // or is read alone, or past the row's end is the row's outermost texel (clamp to edge) or the
 // border colour (clamp to border).
 template <Mode mode, class Put>
-U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, uintptr_t row,
-                                int64_t x_from, uint64_t from, uint64_t to, Put&& put) {
+U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, uintptr_t row, int64_t x_from,
+                           uint64_t from, uint64_t to, Put&& put) {
     const int32_t d = rr.d;
     int64_t x = x_from;
     if (rr.form == RowForm::Centre) {
@@ -154,6 +160,17 @@ U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, uintptr_t row
             put(g, raw_row(f, row + static_cast<uintptr_t>(x * 6), d, rr.wx));
         return;
     }
+    // The neighbour one texel past the row: the row's outermost texel, lane 3 of the block
+    // (clamp to edge), or the border colour.
+    auto outer = [](const Planes& cur) U16_ALWAYS_INLINE {
+        if constexpr (mode == Mode::Edge) {
+            return Planes{_mm_shuffle_ps(cur.r, cur.r, 0xFF), _mm_shuffle_ps(cur.g, cur.g, 0xFF),
+                          _mm_shuffle_ps(cur.b, cur.b, 0xFF), _mm_shuffle_ps(cur.a, cur.a, 0xFF)};
+        } else {
+            (void)cur;
+            return zero_planes();
+        }
+    };
     if (d > 0) {
         Planes cur = run4(f, row + static_cast<uintptr_t>(x * 6));
         for (uint64_t g = from; g < to; ++g, x += 4) {
@@ -162,11 +179,8 @@ U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, uintptr_t row
                 next = run4(f, row + static_cast<uintptr_t>((x + 4) * 6));
             } else if (x + 4 < rr.width) {
                 next = texel_at(f, row, x + 4);
-            } else if constexpr (mode == Mode::Edge) {
-                next = {_mm_shuffle_ps(cur.r, cur.r, 0xFF), _mm_shuffle_ps(cur.g, cur.g, 0xFF),
-                        _mm_shuffle_ps(cur.b, cur.b, 0xFF), _mm_shuffle_ps(cur.a, cur.a, 0xFF)};
             } else {
-                next = zero_planes();
+                next = outer(cur);
             }
             put(g, lerp_planes(cur, shift_in(cur, next), rr.wx));
             cur = next;
@@ -184,18 +198,14 @@ U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, uintptr_t row
                 next = block(x - 3);
             } else if (x - 3 >= 0) {
                 next = texel_at(f, row, x - 3);
-            } else if constexpr (mode == Mode::Edge) {
-                next = {_mm_shuffle_ps(cur.r, cur.r, 0xFF), _mm_shuffle_ps(cur.g, cur.g, 0xFF),
-                        _mm_shuffle_ps(cur.b, cur.b, 0xFF), _mm_shuffle_ps(cur.a, cur.a, 0xFF)};
             } else {
-                next = zero_planes();
+                next = outer(cur);
             }
             put(g, lerp_planes(shift_in(cur, next), cur, rr.wx));
             cur = next;
         }
     }
 }
-
 
 template <Mode mode>
 U16_INLINE void row_runs(const Span& s, const Whole& e) {
@@ -301,10 +311,7 @@ U16_INLINE void sloped(const Span& s, const Whole& e) {
             a[k] = data + static_cast<uintptr_t>((ax.r0 + ax.dy * n + below) * pitch + (ax.a0 + ax.dx * n) * 6);
         }
         if (ax.ex == 0) return texels4(f, a[0], a[1], a[2], a[3]);
-        const Raw l = raw4(a[0], a[1], a[2], a[3]);
-        const Raw r = raw4(a[0] + 6, a[1] + 6, a[2] + 6, a[3] + 6);
-        return Planes{_mm_mul_ps(lerp(l.r, r.r, wx), f.scale), _mm_mul_ps(lerp(l.g, r.g, wx), f.scale),
-                      _mm_mul_ps(lerp(l.b, r.b, wx), f.scale), f.alpha_plane()};
+        return raw_pairs(f, a, wx);
     };
     for (uint64_t g = plan.interiorBegin; g < plan.interiorEnd; ++g) {
         Planes v = row_value(g, 0);
