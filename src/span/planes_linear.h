@@ -175,14 +175,20 @@ U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, uintptr_t row
         Planes cur = run4(f, row + static_cast<uintptr_t>(x * 6));
         for (uint64_t g = from; g < to; ++g, x += 4) {
             Planes next;
+            bool outerNext = false;
             if (g + 1 < to) {
                 next = run4(f, row + static_cast<uintptr_t>((x + 4) * 6));
             } else if (x + 4 < rr.width) {
                 next = texel_at(f, row, x + 4);
             } else {
                 next = outer(cur);
+                outerNext = true;
             }
-            put(g, lerp_planes(cur, shift_in(cur, next), rr.wx));
+            // Alpha stays 1.0 unless the neighbour past the row is the border.
+            Planes v{lerp(cur.r, shift_in(cur.r, next.r), rr.wx), lerp(cur.g, shift_in(cur.g, next.g), rr.wx),
+                     lerp(cur.b, shift_in(cur.b, next.b), rr.wx), cur.a};
+            if (mode == Mode::Border && outerNext) v.a = lerp(cur.a, shift_in(cur.a, next.a), rr.wx);
+            put(g, v);
             cur = next;
         }
     } else {
@@ -194,14 +200,19 @@ U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, uintptr_t row
         Planes cur = block(x + 1);
         for (uint64_t g = from; g < to; ++g, x -= 4) {
             Planes next;
+            bool outerNext = false;
             if (g + 1 < to) {
                 next = block(x - 3);
             } else if (x - 3 >= 0) {
                 next = texel_at(f, row, x - 3);
             } else {
                 next = outer(cur);
+                outerNext = true;
             }
-            put(g, lerp_planes(shift_in(cur, next), cur, rr.wx));
+            Planes v{lerp(shift_in(cur.r, next.r), cur.r, rr.wx), lerp(shift_in(cur.g, next.g), cur.g, rr.wx),
+                     lerp(shift_in(cur.b, next.b), cur.b, rr.wx), cur.a};
+            if (mode == Mode::Border && outerNext) v.a = lerp(shift_in(cur.a, next.a), cur.a, rr.wx);
+            put(g, v);
             cur = next;
         }
     }
@@ -278,11 +289,16 @@ U16_INLINE void row_runs(const Span& s, const Whole& e) {
             });
         } else {
             // Two rows: the top row is stored, then read back and blended with the bottom row.
+            // Alpha depends on the columns alone, so both rows hold the same alpha and the blend
+            // leaves it as stored.
             row_values<mode>(f, rr, rowTop, x0, f0, end, [&](uint64_t gg, const Planes& t) { store(s, gg, t); });
             row_values<mode>(f, rr, rowBottom, x0, f0, end, [&](uint64_t gg, const Planes& b) {
-                const Planes t{_mm_load_ps(s.out.r + 4 * gg), _mm_load_ps(s.out.g + 4 * gg),
-                               _mm_load_ps(s.out.b + 4 * gg), _mm_load_ps(s.out.a + 4 * gg)};
-                store(s, gg, lerp_planes(t, b, rr.wy));
+                float* r = s.out.r + 4 * gg;
+                float* gr = s.out.g + 4 * gg;
+                float* bl = s.out.b + 4 * gg;
+                _mm_store_ps(r, lerp(_mm_load_ps(r), b.r, rr.wy));
+                _mm_store_ps(gr, lerp(_mm_load_ps(gr), b.g, rr.wy));
+                _mm_store_ps(bl, lerp(_mm_load_ps(bl), b.b, rr.wy));
             });
         }
     }
