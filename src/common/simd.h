@@ -166,6 +166,17 @@ U16_INLINE __m128 broadcast(__m128 v) {
 // Every lane of a comparison mask set.
 U16_INLINE bool all4(__m128i mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)) == 0xF; }
 
+// (p1, p2, p3, n0): p moved down one lane with lane 0 of n entering lane 3. One byte alignment
+// where SSSE3 has it; two shuffles in the baseline. The same bits either way.
+U16_INLINE __m128 shift_in_ps(__m128 p, __m128 n) {
+#if defined(U16_COPY_SSE3)
+    const __m128 t = _mm_shuffle_ps(p, n, _MM_SHUFFLE(0, 0, 3, 3));  // p3 p3 n0 n0
+    return _mm_shuffle_ps(p, t, _MM_SHUFFLE(2, 0, 2, 1));            // p1 p2 p3 n0
+#else
+    return _mm_castsi128_ps(_mm_alignr_epi8(_mm_castps_si128(n), _mm_castps_si128(p), 4));
+#endif
+}
+
 // ---- 256-bit values ----
 // Arg256 is how a 256-bit argument travels: a ymm register in the AVX10 copy, a 32-byte struct of
 // two __m128 (lanes 0-3 first, passed in memory) in the others, so every caller places it alike.

@@ -119,13 +119,7 @@ U16_INLINE Planes reverse(const Planes& p) {
 }
 
 // (p1, p2, p3, n0): the block shifted down one lane with lane 0 of n entering lane 3.
-U16_INLINE __m128 shift_in(__m128 p, __m128 n) {
-    const __m128 t = _mm_shuffle_ps(p, n, _MM_SHUFFLE(0, 0, 3, 3));  // p3 p3 n0 n0
-    return _mm_shuffle_ps(p, t, _MM_SHUFFLE(2, 0, 2, 1));            // p1 p2 p3 n0
-}
-U16_INLINE Planes shift_in(const Planes& p, const Planes& n) {
-    return {shift_in(p.r, n.r), shift_in(p.g, n.g), shift_in(p.b, n.b), shift_in(p.a, n.a)};
-}
+U16_INLINE __m128 shift_in(__m128 p, __m128 n) { return shift_in_ps(p, n); }
 
 U16_INLINE Planes fade(const Planes& p, __m128 w) {
     return {_mm_sub_ps(p.r, _mm_mul_ps(w, p.r)), _mm_sub_ps(p.g, _mm_mul_ps(w, p.g)),
