@@ -644,7 +644,7 @@ TEST(PlanesAndPlain, TwinsAgreeWhereTheirArithmeticIsTheSame) {
         img.fill_random(rng.next());
         const ImageDescriptor* d = img.descriptor(rng.range(0, 4));
         const ref::SpanImage si = span_image(img, d);
-        for (unsigned s : {1u, 9u, 17u, 18u, 2u, 25u})
+        for (unsigned s : {1u, 2u, 9u, 10u, 11u, 12u, 17u, 18u, 25u, 26u, 27u, 28u})
             for (int t = 0; t < 10; ++t) {
                 Request q;
                 q.origin[0] = random_coord(rng, w), q.origin[1] = random_coord(rng, h);

@@ -113,9 +113,11 @@ U16_INLINE Raw raw4(uintptr_t a0, uintptr_t a1, uintptr_t a2, uintptr_t a3) {
             _mm_shuffle_ps(loA, loB, 0xDD)};
 }
 
+// A run's lanes in reverse order. Its alpha plane holds one value in every lane (the constant
+// block's 1.0) and stays as it is.
 U16_INLINE Planes reverse(const Planes& p) {
     return {_mm_shuffle_ps(p.r, p.r, 0x1B), _mm_shuffle_ps(p.g, p.g, 0x1B),
-            _mm_shuffle_ps(p.b, p.b, 0x1B), _mm_shuffle_ps(p.a, p.a, 0x1B)};
+            _mm_shuffle_ps(p.b, p.b, 0x1B), p.a};
 }
 
 // (p1, p2, p3, n0): the block shifted down one lane with lane 0 of n entering lane 3.
