@@ -1,4 +1,5 @@
-// Runtime-side callers of the four- and eight-lane 2D reads; see lanes_caller.h.
+// Runtime-side callers of the four- and eight-lane 2D reads and the four-lane 3D reads; see
+// lanes_caller.h.
         .section .note.GNU-stack,"",@progbits
 
         .section .rodata
@@ -101,10 +102,13 @@ s_rec:  .quad 0
         .endr
 .endm
 
-// int u16test_lanes_call4(fn rdi, desc rsi, x8 rdx, y8 rcx, out r8, avx r9d)
-        .globl u16test_lanes_call4
-        .type u16test_lanes_call4, @function
-u16test_lanes_call4:
+// The four-lane caller: coordinates from rdx (and rcx), results stored at \out, AVX when the
+// int \avx is not 0. dims 2: x8 at rdx, y8 at rcx, junk from xmm2 on; dims 3: x8, y8 and z8
+// one after another at rdx, z in xmm2, junk from xmm3 on.
+.macro LANES_CALL4 name, out, avx, dims
+        .globl \name
+        .type \name, @function
+\name:
         push %rbp
         push %rbx
         push %r12
@@ -113,19 +117,35 @@ u16test_lanes_call4:
         push %r15
         sub $72, %rsp                   // 16-byte aligned at the call; canary at 0..63
         mov %rdi, s_fn(%rip)
-        mov %r8, s_out(%rip)
-        mov %r9, s_avx(%rip)
+        mov \out, s_out(%rip)
+        mov \avx, %eax                  // an int: only the low half is the argument
+        mov %rax, s_avx(%rip)
         mov %rsp, s_rsp(%rip)
         SET_CANARY 0
-        test %r9d, %r9d
-        jz 1f
+        cmpq $0, s_avx(%rip)
+        je 1f
+        .if \dims == 2
         vmovups (%rdx), %ymm0
         vmovups (%rcx), %ymm1
         JUNK_YMM 2
+        .else
+        vmovups (%rdx), %ymm0
+        vmovups 32(%rdx), %ymm1
+        vmovups 64(%rdx), %ymm2
+        JUNK_YMM 3
+        .endif
         jmp 2f
-1:      movups (%rdx), %xmm0
+1:
+        .if \dims == 2
+        movups (%rdx), %xmm0
         movups (%rcx), %xmm1
         JUNK_XMM 2
+        .else
+        movups (%rdx), %xmm0
+        movups 32(%rdx), %xmm1
+        movups 64(%rdx), %xmm2
+        JUNK_XMM 3
+        .endif
 2:      mov %rsi, %rdi
         mov $0x5151515151515151, %rsi
         LOAD_PATTERNS
@@ -152,7 +172,13 @@ u16test_lanes_call4:
         pop %rbx
         pop %rbp
         ret
-        .size u16test_lanes_call4, .-u16test_lanes_call4
+        .size \name, .-\name
+.endm
+
+// int u16test_lanes_call4(fn rdi, desc rsi, x8 rdx, y8 rcx, out r8, avx r9d)
+        LANES_CALL4 u16test_lanes_call4, %r8, %r9d, 2
+// int u16test_lanes_call4_3d(fn rdi, desc rsi, xyz24 rdx, out rcx, avx r8d)
+        LANES_CALL4 u16test_lanes_call4_3d, %rcx, %r8d, 3
 
 // int u16test_lanes_call8(fn rdi, record rsi, desc rdx, x8 rcx, y8 r8, avx r9d)
         .globl u16test_lanes_call8

@@ -27,8 +27,6 @@ struct PendingBlock {
     std::size_t first;
 };
 const PendingBlock kPendingBlocks[] = {
-    // Four-lane 3D reads.
-    {TableKind::Plain, 256}, {TableKind::Transposed, 1536},
     // Span reads.
     {TableKind::Plain, 513}, {TableKind::Transposed, 2563},
 };
