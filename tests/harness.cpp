@@ -271,14 +271,18 @@ void PagedRows::fill_random(uint64_t seed) {
 
 // ---------------------------------------------------------------------------------------------
 SparseImage::SparseImage(int64_t rowPitch, int64_t slicePitch, int32_t width, int32_t height,
-                         int32_t depth) {
-    reserve_ = static_cast<std::size_t>((depth - 1) * slicePitch + (height - 1) * rowPitch + 6 * width) +
-               (2u << 20);
+                         int32_t depth)
+    : width_(width) {
+    const std::size_t ps = page_size();
+    const std::size_t lead = (std::size_t{1} << 31) + ps;  // the reach of a negative 32-bit offset
+    const std::size_t bytes =
+        static_cast<std::size_t>((depth - 1) * slicePitch + (height - 1) * rowPitch + 6 * int64_t{width});
+    reserve_ = lead + round_up(bytes, ps) + (std::size_t{1} << 20);
     void* p = mmap(nullptr, reserve_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ok_ = p != MAP_FAILED;
     if (!ok_) return;
     base_ = static_cast<uint8_t*>(p);
-    data_ = base_ + (1u << 20);
+    data_ = base_ + lead + round_up(bytes, ps) - bytes;
     desc_.maxIndex[0] = width - 1;
     desc_.maxIndex[1] = height - 1;
     desc_.maxIndex[2] = depth - 1;
@@ -298,12 +302,28 @@ SparseImage::~SparseImage() {
     if (ok_) munmap(base_, reserve_);
 }
 
+uint8_t* SparseImage::texel(int32_t x, int32_t y, int32_t z) {
+    return data_ + int64_t{z} * desc_.slicePitch + int64_t{y} * desc_.rowPitch + 6 * int64_t{x};
+}
+
 uint8_t* SparseImage::place(int32_t x, int32_t y, int32_t z) {
-    uint8_t* t = data_ + int64_t{z} * desc_.slicePitch + int64_t{y} * desc_.rowPitch + 6 * int64_t{x};
+    uint8_t* t = texel(x, y, z);
     const std::size_t ps = page_size();
     const uintptr_t page = reinterpret_cast<uintptr_t>(t) & ~uintptr_t{ps - 1};
     protect(reinterpret_cast<uint8_t*>(page), 2 * ps, PROT_READ | PROT_WRITE);
     return t;
+}
+
+uint8_t* SparseImage::open_row(int32_t y, int32_t z, uint64_t seed) {
+    uint8_t* row = texel(0, y, z);
+    const std::size_t ps = page_size();
+    const uintptr_t first = reinterpret_cast<uintptr_t>(row) / ps * ps;
+    const uintptr_t end = round_up(reinterpret_cast<uintptr_t>(row) + 6 * static_cast<std::size_t>(width_), ps);
+    protect(reinterpret_cast<uint8_t*>(first), end - first, PROT_READ | PROT_WRITE);
+    Rng rng(seed);
+    for (int32_t x = 0; x < width_; ++x)
+        for (int c = 0; c < 3; ++c) put16(row + 6 * x + 2 * c, static_cast<uint16_t>(rng.u32()));
+    return row;
 }
 
 // ---------------------------------------------------------------------------------------------

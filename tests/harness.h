@@ -146,8 +146,12 @@ private:
     alignas(16) ImageDescriptor desc_{};
 };
 
-// Address space for an image with pitches of gigabytes: everything PROT_NONE until a texel is
-// placed, which makes the pages of that texel accessible.
+// Address space for an image with pitches of gigabytes (each below 4 GiB): everything PROT_NONE
+// until a texel is placed or a row opened, which makes the pages of that texel or row accessible.
+// The image's last byte is the last byte of a page, and the reserved range reaches 2 GiB before
+// texel (0, 0, 0) and on past the end, so an address formed from a truncated or sign-extended
+// 32-bit product lands on an inaccessible page (or on an open row, as a wrong value) rather than
+// in unrelated memory.
 class SparseImage {
 public:
     SparseImage(int64_t rowPitch, int64_t slicePitch, int32_t width, int32_t height, int32_t depth);
@@ -156,10 +160,17 @@ public:
     SparseImage& operator=(const SparseImage&) = delete;
     bool ok() const { return ok_; }  // false where the address space cannot be reserved
     const ImageDescriptor* desc() const { return &desc_; }
+    uint8_t* data() { return data_; }
+    int64_t row_pitch() const { return desc_.rowPitch; }
+    uint8_t* texel(int32_t x, int32_t y, int32_t z = 0);
     // Texel (x, y, z), made readable and writable.
     uint8_t* place(int32_t x, int32_t y, int32_t z);
+    // Row (y, z) made readable and writable, exactly the pages that hold it, and filled with
+    // texels drawn from the seed; returns its first texel.
+    uint8_t* open_row(int32_t y, int32_t z, uint64_t seed);
 
 private:
+    int32_t width_ = 0;
     std::size_t reserve_ = 0;
     bool ok_ = false;
     uint8_t* base_ = nullptr;

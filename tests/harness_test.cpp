@@ -108,4 +108,20 @@ TEST(Harness, DescriptorAndConstantsAreReadOnlyAndJunkFilled) {
     EXPECT_EQ(clamp, 1.0f);
 }
 
+TEST(Harness, SparseImageOpensOnlyItsRowsAndEndsBeforeAGuard) {
+    const int64_t pitch = 0xFFFFEFFE;
+    SparseImage img(pitch, 0, 8, 4, 1);
+    if (!img.ok()) GTEST_SKIP() << "cannot reserve address space";
+    EXPECT_EQ(img.desc()->rowPitch, pitch);
+    EXPECT_EQ(img.desc()->data, img.data());
+    uint8_t* last = img.open_row(3, 0, 1);
+    EXPECT_EQ(last, img.data() + 3 * pitch);
+    EXPECT_TRUE(in_child([&] { touch_read(last); touch_read(last + 47); }).clean());
+    EXPECT_TRUE(in_child([&] { touch_read(last + 48); }).killed_by(SIGSEGV));
+    EXPECT_TRUE(in_child([&] { touch_read(img.texel(7, 2)); }).killed_by(SIGSEGV));
+    EXPECT_TRUE(in_child([&] { touch_read(img.data()); }).killed_by(SIGSEGV));
+    // Where a sign-extended 32-bit offset lands: still inside the reserved range.
+    EXPECT_TRUE(in_child([&] { touch_read(img.data() - (int64_t{1} << 31)); }).killed_by(SIGSEGV));
+}
+
 }  // namespace

@@ -27,13 +27,6 @@ using u16test::Copy;
 using u16test::PrintTo;
 using Regs = std::array<uint32_t, 16>;
 
-// r11 is kept only by the uninstrumented build: a sanitizer runtime the reads call into may use it.
-#if defined(U16_SANITIZED)
-constexpr int kCheckedFaults = ~kLanesR11;
-#else
-constexpr int kCheckedFaults = ~0;
-#endif
-
 constexpr unsigned kSamplers[] = {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, 18, 24, 25, 26, 27, 28};
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -60,46 +53,17 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-const void* read4_slot(const Copy& c, bool transposed, unsigned s) {
-    return transposed ? c.transposed[unorm16_rgbx::transposed_slots::kRead4_2d + s]
-                      : c.plain[unorm16_rgbx::plain_slots::kRead4_2d + s];
-}
-const void* read8_slot(const Copy& c, bool transposed, unsigned s) {
-    return transposed ? c.transposed[unorm16_rgbx::transposed_slots::kRead8_2d + s]
-                      : c.plain[unorm16_rgbx::plain_slots::kRead8_2d + s];
-}
-
-// Junk for the upper halves of ymm0/ymm1: must not change an AVX10 result.
-constexpr float kUpperJunk[4] = {kNaN, -kInf, 1e30f, -0.0f};
-
 Regs call4(const Copy& c, bool transposed, unsigned s, const void* desc, const float x[4], const float y[4]) {
-    float x8[8], y8[8], out[16];
-    for (int k = 0; k < 4; ++k) {
-        x8[k] = x[k], y8[k] = y[k];
-        x8[4 + k] = kUpperJunk[k], y8[4 + k] = kUpperJunk[3 - k];
-    }
-    const int faults =
-        u16test_lanes_call4(read4_slot(c, transposed, s), desc, x8, y8, out, c.avx) & kCheckedFaults;
-    EXPECT_EQ(faults, 0) << c.isa << " sampler " << s << (transposed ? " transposed" : " plain");
-    Regs r;
-    std::memcpy(r.data(), out, sizeof out);
-    return r;
+    const u16test::Read4Call r = u16test::call_read4(c, transposed, s, desc, x, y);
+    EXPECT_EQ(r.faults, 0) << c.isa << " sampler " << s << (transposed ? " transposed" : " plain");
+    return r.regs;
 }
-
-struct alignas(32) Record {
-    float v[32];
-};
 
 std::array<uint32_t, 32> call8(const Copy& c, bool transposed, unsigned s, const void* desc,
                                const float x[8], const float y[8]) {
-    Record rec;
-    std::memset(&rec, 0xA5, sizeof rec);
-    const int faults =
-        u16test_lanes_call8(read8_slot(c, transposed, s), &rec, desc, x, y, c.avx) & kCheckedFaults;
-    EXPECT_EQ(faults, 0) << c.isa << " sampler " << s;
-    std::array<uint32_t, 32> r;
-    std::memcpy(r.data(), rec.v, sizeof rec.v);
-    return r;
+    const u16test::Read8Call r = u16test::call_read8(c, transposed, s, desc, x, y);
+    EXPECT_EQ(r.faults, 0) << c.isa << " sampler " << s;
+    return r.record;
 }
 
 bool is_nan_bits(uint32_t b) { return (b & 0x7F800000u) == 0x7F800000u && (b & 0x7FFFFFu) != 0; }

@@ -32,4 +32,78 @@ int u16test_lanes_call8(const void* fn, void* record, const void* desc, const fl
                         const float* y8, int avx);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The same calls through a copy's table slots, for C++ tests.
+#ifdef __cplusplus
+#include <unorm16_rgbx/unorm16_rgbx.h>
+
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "harness.h"
+
+namespace u16test {
+
+// r11 is kept only by the uninstrumented build: a sanitizer runtime the reads call into may use it.
+#if defined(U16_SANITIZED)
+constexpr int kLanesCheckedFaults = ~kLanesR11;
+#else
+constexpr int kLanesCheckedFaults = ~0;
+#endif
+
+inline const void* read4_slot(const Copy& c, bool transposed, unsigned s) {
+    return transposed ? c.transposed[unorm16_rgbx::transposed_slots::kRead4_2d + s]
+                      : c.plain[unorm16_rgbx::plain_slots::kRead4_2d + s];
+}
+inline const void* read8_slot(const Copy& c, bool transposed, unsigned s) {
+    return transposed ? c.transposed[unorm16_rgbx::transposed_slots::kRead8_2d + s]
+                      : c.plain[unorm16_rgbx::plain_slots::kRead8_2d + s];
+}
+
+// A four-lane read: the sixteen result floats in register order as bits, and the checked fault
+// bits. The upper halves of ymm0/ymm1 receive junk, which must not change an AVX10 result.
+struct Read4Call {
+    std::array<uint32_t, 16> regs;
+    int faults;
+};
+inline Read4Call call_read4(const Copy& c, bool transposed, unsigned s, const void* desc,
+                            const float x[4], const float y[4]) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float upperJunk[4] = {nan, -inf, 1e30f, -0.0f};
+    float x8[8], y8[8], out[16];
+    for (int k = 0; k < 4; ++k) {
+        x8[k] = x[k], y8[k] = y[k];
+        x8[4 + k] = upperJunk[k], y8[4 + k] = upperJunk[3 - k];
+    }
+    Read4Call r;
+    r.faults = u16test_lanes_call4(read4_slot(c, transposed, s), desc, x8, y8, out, c.avx) &
+               kLanesCheckedFaults;
+    std::memcpy(r.regs.data(), out, sizeof out);
+    return r;
+}
+
+// An eight-lane read: the 128-byte record as bits (pre-filled with 0xA5 bytes), and the checked
+// fault bits.
+struct Read8Call {
+    std::array<uint32_t, 32> record;
+    int faults;
+};
+inline Read8Call call_read8(const Copy& c, bool transposed, unsigned s, const void* desc,
+                            const float x[8], const float y[8]) {
+    struct alignas(32) Record {
+        float v[32];
+    } rec;
+    std::memset(&rec, 0xA5, sizeof rec);
+    Read8Call r;
+    r.faults = u16test_lanes_call8(read8_slot(c, transposed, s), &rec, desc, x, y, c.avx) &
+               kLanesCheckedFaults;
+    std::memcpy(r.record.data(), rec.v, sizeof rec.v);
+    return r;
+}
+
+}  // namespace u16test
+#endif  // __cplusplus
+
 #endif  // U16_TESTS_LANES_CALLER_H

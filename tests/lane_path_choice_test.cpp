@@ -1,0 +1,134 @@
+// The four-lane 2D reads choose their path from every lane: a group in which exactly one lane
+// breaks a fast path's pattern takes the general path, whichever lane it is. Every group ends at the last texel of its row, right before a PROT_NONE
+// page, so a path chosen from the other lanes alone shows as a wrong value or as an over-read.
+// Called through the table slots with the assembly caller, both layouts, every copy, against
+// the reference model.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "harness.h"
+#include "lanes_caller.h"
+#include "lanes_reference.h"
+#include "named_cases.h"
+
+namespace {
+
+using namespace u16test;
+using Path = ref::LanePath;
+using u16test::PrintTo;
+
+// 8 x 4 texels; each row ends right before an inaccessible page.
+constexpr int32_t W = 8, H = 4;
+
+constexpr uint32_t bit(unsigned s) { return 1u << s; }
+constexpr uint32_t kNearest = bit(0) | bit(1) | bit(2) | bit(8) | bit(9) | bit(10) | bit(11) | bit(12);
+constexpr uint32_t kLinear = bit(16) | bit(17) | bit(18) | bit(24) | bit(25) | bit(26) | bit(27) | bit(28);
+// Settings that clamp a lane beyond the edge onto the edge texel: clamp to edge, mirrored repeat.
+constexpr uint32_t kClamping = bit(18) | bit(26) | bit(28);
+
+// A group of four lanes that takes a path of its own, in texel units (normalised settings divide
+// by the power-of-two extents).
+struct Group {
+    float x[4], y[4];
+    Path path;
+};
+
+// Columns 4..7 on row 2.
+const Group kNearestRun{{4.5f, 5.5f, 6.5f, 7.5f}, {2.5f, 2.5f, 2.5f, 2.5f}, Path::Contiguous};
+// Columns 3..7 (lane k blends columns 3 + k and 4 + k) on rows 1 and 2.
+const Group kFiveRun{{3.75f, 5.0f, 6.25f, 6.8f}, {2.25f, 2.25f, 2.25f, 2.25f}, Path::Contiguous};
+// Columns 0..7 (lane k blends columns 2k and 2k + 1) on rows 1 and 2.
+const Group kStride2{{1.0f, 2.75f, 5.25f, 7.0f}, {2.25f, 2.25f, 2.25f, 2.25f}, Path::Stride2};
+
+// Named for the group, the lane and how the lane breaks the group's pattern.
+struct ChoiceCase {
+    const char* name;
+    const Group* group;
+    int lane;
+    float x, y;  // the lane's coordinates instead of the group's
+    uint32_t samplers;
+};
+
+const ChoiceCase kCases[] = {
+    // Nearest run: another row, a column off the run (lane 0 moved right would stretch the run
+    // past the row's end).
+    {"nearest run lane 0 on another row", &kNearestRun, 0, 4.5f, 1.5f, kNearest},
+    {"nearest run lane 1 on another row", &kNearestRun, 1, 5.5f, 1.5f, kNearest},
+    {"nearest run lane 2 on another row", &kNearestRun, 2, 6.5f, 1.5f, kNearest},
+    {"nearest run lane 3 on another row", &kNearestRun, 3, 7.5f, 1.5f, kNearest},
+    {"nearest run lane 0 on a column off the run", &kNearestRun, 0, 5.5f, 2.5f, kNearest},
+    {"nearest run lane 1 on a column off the run", &kNearestRun, 1, 6.5f, 2.5f, kNearest},
+    {"nearest run lane 2 on a column off the run", &kNearestRun, 2, 7.5f, 2.5f, kNearest},
+    {"nearest run lane 3 on a column off the run", &kNearestRun, 3, 6.5f, 2.5f, kNearest},
+    // Five-texel run: another row pair, one column further, on the centre of its second column
+    // (its two x texels are one).
+    {"five texel run lane 0 on another row", &kFiveRun, 0, 3.75f, 1.25f, kLinear},
+    {"five texel run lane 1 on another row", &kFiveRun, 1, 5.0f, 1.25f, kLinear},
+    {"five texel run lane 2 on another row", &kFiveRun, 2, 6.25f, 1.25f, kLinear},
+    {"five texel run lane 3 on another row", &kFiveRun, 3, 6.8f, 1.25f, kLinear},
+    {"five texel run lane 0 on a column off the run", &kFiveRun, 0, 4.75f, 2.25f, kLinear},
+    {"five texel run lane 1 on a column off the run", &kFiveRun, 1, 6.0f, 2.25f, kLinear},
+    {"five texel run lane 2 on a column off the run", &kFiveRun, 2, 7.25f, 2.25f, kLinear},
+    {"five texel run lane 3 on a column off the run", &kFiveRun, 3, 5.8f, 2.25f, kLinear},
+    {"five texel run lane 0 on one x texel", &kFiveRun, 0, 4.5f, 2.25f, kLinear},
+    {"five texel run lane 1 on one x texel", &kFiveRun, 1, 5.5f, 2.25f, kLinear},
+    {"five texel run lane 2 on one x texel", &kFiveRun, 2, 6.5f, 2.25f, kLinear},
+    {"five texel run lane 3 on one x texel", &kFiveRun, 3, 7.5f, 2.25f, kLinear},
+    // Stride-2 run: another row pair, one column further, on the centre of its second column,
+    // clamped at the edge so that its two x texels are one (only the first and the last lane
+    // can reach an edge inside the group).
+    {"stride 2 run lane 0 on another row", &kStride2, 0, 1.0f, 1.25f, kLinear},
+    {"stride 2 run lane 1 on another row", &kStride2, 1, 2.75f, 1.25f, kLinear},
+    {"stride 2 run lane 2 on another row", &kStride2, 2, 5.25f, 1.25f, kLinear},
+    {"stride 2 run lane 3 on another row", &kStride2, 3, 7.0f, 1.25f, kLinear},
+    {"stride 2 run lane 0 on a column off the run", &kStride2, 0, 2.0f, 2.25f, kLinear},
+    {"stride 2 run lane 1 on a column off the run", &kStride2, 1, 3.75f, 2.25f, kLinear},
+    {"stride 2 run lane 2 on a column off the run", &kStride2, 2, 6.25f, 2.25f, kLinear},
+    {"stride 2 run lane 3 on a column off the run", &kStride2, 3, 6.0f, 2.25f, kLinear},
+    {"stride 2 run lane 0 on one x texel", &kStride2, 0, 1.5f, 2.25f, kLinear},
+    {"stride 2 run lane 1 on one x texel", &kStride2, 1, 3.5f, 2.25f, kLinear},
+    {"stride 2 run lane 2 on one x texel", &kStride2, 2, 5.5f, 2.25f, kLinear},
+    {"stride 2 run lane 3 on one x texel", &kStride2, 3, 7.5f, 2.25f, kLinear},
+    {"stride 2 run lane 0 clamped at the left edge", &kStride2, 0, 0.2f, 2.25f, kClamping},
+    {"stride 2 run lane 3 clamped at the right edge", &kStride2, 3, 7.8f, 2.25f, kClamping},
+};
+
+class LanePathChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(LanePathChoice, OneBreakingLaneTakesTheGeneralPath) {
+    const ChoiceCase& cc = GetParam();
+    PagedRows img(W, H, 1, 2);  // every row's end guarded
+    img.fill_random(0xC0FFEE);
+    const ref::Image2 view{img.data(), img.row_pitch(), W, H};
+    for (unsigned s = 0; s < 32; ++s) {
+        if (!(cc.samplers & bit(s))) continue;
+        const float nx = (s & 8u) ? float(W) : 1.0f, ny = (s & 8u) ? float(H) : 1.0f;
+        float gx[4], gy[4], x[4], y[4];
+        for (int k = 0; k < 4; ++k) {
+            gx[k] = cc.group->x[k] / nx, gy[k] = cc.group->y[k] / ny;
+            x[k] = gx[k], y[k] = gy[k];
+        }
+        x[cc.lane] = cc.x / nx, y[cc.lane] = cc.y / ny;
+        // The group alone takes its fast path; with the one lane changed, the general path.
+        ASSERT_STREQ(ref::path_name(ref::read4(ref::Sampler::from_index(s), view, gx, gy).path), ref::path_name(cc.group->path))
+            << "setting " << s << ": the group no longer takes its path";
+        const ref::Result4 expect = ref::read4(ref::Sampler::from_index(s), view, x, y);
+        ASSERT_STREQ(ref::path_name(expect.path), ref::path_name(Path::Gather))
+            << "setting " << s << ": the case no longer takes its path";
+        for (const Copy& c : runnable_copies()) {
+            for (bool tr : {false, true}) {
+                const Read4Call got = call_read4(c, tr, s, img.desc(), x, y);
+                EXPECT_EQ(got.faults, 0) << c.isa << " setting " << s << (tr ? " transposed" : " plain");
+                EXPECT_EQ(got.regs, ref::registers(expect, tr))
+                    << c.isa << " setting " << s << (tr ? " transposed" : " plain");
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LanePathChoice, ::testing::ValuesIn(kCases), u16test::case_name<ChoiceCase>);
+
+}  // namespace
