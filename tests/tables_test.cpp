@@ -30,7 +30,7 @@ const PendingBlock kPendingBlocks[] = {
     // Four-lane 3D reads.
     {TableKind::Plain, 256}, {TableKind::Transposed, 1536},
     // Span reads.
-    {TableKind::Plain, 513}, {TableKind::Transposed, 2563},
+    {TableKind::Transposed, 2563},
 };
 constexpr const char* kPlaceholder = "__routine_not_yet_built__";
 
