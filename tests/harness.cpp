@@ -360,37 +360,6 @@ GuardedBuffer::GuardedBuffer(std::size_t n, std::size_t align) {
 GuardedBuffer::~GuardedBuffer() { munmap(map_, mapBytes_); }
 
 // ---------------------------------------------------------------------------------------------
-SparseRows::SparseRows(int32_t width, int32_t height, int64_t pitch) {
-    reserve_ = static_cast<std::size_t>((height - 1) * pitch + 6 * int64_t{width}) + (2u << 20);
-    void* p = mmap(nullptr, reserve_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    ok_ = p != MAP_FAILED;
-    if (!ok_) return;
-    base_ = static_cast<uint8_t*>(p);
-    data_ = base_ + (1u << 20);
-    uint8_t* row = data_ + (height - 1) * pitch;
-    const uintptr_t first = reinterpret_cast<uintptr_t>(row) & ~uintptr_t{page_size() - 1};
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(row) + 6 * width + page_size() - 1) & ~uintptr_t{page_size() - 1};
-    protect(reinterpret_cast<uint8_t*>(first), end - first, PROT_READ | PROT_WRITE);
-    for (int32_t x = 0; x < width; ++x) {
-        put16(row + 6 * x, static_cast<uint16_t>(1000 + 37 * x));
-        put16(row + 6 * x + 2, static_cast<uint16_t>(x));
-        put16(row + 6 * x + 4, 7);
-    }
-    desc_.maxIndex[0] = width - 1;
-    desc_.maxIndex[1] = height - 1;
-    desc_.size[0] = float(width);
-    desc_.size[1] = float(height);
-    desc_.rowPitch = pitch;
-    desc_.data = data_;
-    desc_.readConstants = read_anchor();
-    desc_.writeConstants = write_anchor();
-}
-
-SparseRows::~SparseRows() {
-    if (ok_) munmap(base_, reserve_);
-}
-
-// ---------------------------------------------------------------------------------------------
 std::string ChildOutcome::describe() const {
     char buf[64];
     if (exited)

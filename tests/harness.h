@@ -215,30 +215,6 @@ private:
     uint8_t* data_ = nullptr;
 };
 
-// An image whose rows lie `pitch` bytes apart, only the last row mapped and every other byte of
-// the range reserved PROT_NONE: with a pitch near 2^32 a row offset formed in 32 bits reads
-// unmapped memory instead of the texel. Texel x of the last row holds (1000 + 37 x, x, 7).
-class SparseRows {
-public:
-    SparseRows(int32_t width, int32_t height, int64_t pitch);
-    ~SparseRows();
-    SparseRows(const SparseRows&) = delete;
-    SparseRows& operator=(const SparseRows&) = delete;
-    bool ok() const { return ok_; }  // false: the address space could not be reserved
-    const ImageDescriptor* desc() const { return &desc_; }
-    const uint8_t* data() const { return data_; }
-    int64_t pitch() const { return desc_.rowPitch; }
-    int32_t width() const { return desc_.maxIndex[0] + 1; }
-    int32_t height() const { return desc_.maxIndex[1] + 1; }
-
-private:
-    std::size_t reserve_ = 0;
-    bool ok_ = false;
-    uint8_t* base_ = nullptr;
-    uint8_t* data_ = nullptr;
-    alignas(16) ImageDescriptor desc_{};
-};
-
 // ---------------------------------------------------------------------------------------------
 // Running a call in a forked child.
 struct ChildOutcome {

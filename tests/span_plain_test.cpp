@@ -110,25 +110,28 @@ std::string role_letters(const ref::SpanResult& r) {
 }
 
 // Runs the call in a child (a stray read faults there), compares with the reference.
-void expect_matches(const Copy& c, unsigned s, Image& im, const ref::SpanRequest& r, int junk = 0) {
-    const ref::SpanResult want = ref::span_read(s, ref_image(im), r);
+void expect_span(const Copy& c, unsigned s, const ImageDescriptor* d, const ref::SpanImage& image,
+                 const ref::SpanRequest& r, int junk = 0) {
+    const ref::SpanResult want = ref::span_read(s, image, r);
     const uint64_t groups = groups_of(r.count);
     GuardedBuffer shared(64 * groups + 16);
-    Outcome got;
     const ChildOutcome child = in_child([&] {
-        const Outcome o = call_span(c, s, im.descriptor(junk), r, junk);
+        const Outcome o = call_span(c, s, d, r, junk);
         copy_bytes(shared.data(), o.pixels.data(), 64 * groups);
         int flags[2] = {o.result, o.canaryKept ? 1 : 0};
         std::memcpy(shared.data() + 64 * groups, flags, sizeof flags);
     });
     ASSERT_TRUE(child.clean()) << c.isa << " setting " << s << " " << describe(r) << ": " << child.describe();
-    got.pixels.resize(4 * groups);
-    copy_bytes(got.pixels.data(), shared.data(), 64 * groups);
+    std::vector<ref::Lanes> got(4 * groups);
+    copy_bytes(got.data(), shared.data(), 64 * groups);
     int flags[2];
     std::memcpy(flags, shared.data() + 64 * groups, sizeof flags);
     EXPECT_EQ(flags[0], 0) << c.isa << " setting " << s;
     EXPECT_EQ(flags[1], 1) << c.isa << " setting " << s << ": bytes before the output written";
-    EXPECT_EQ(mismatches(want, got.pixels), "") << c.isa << " setting " << s << " " << describe(r);
+    EXPECT_EQ(mismatches(want, got), "") << c.isa << " setting " << s << " " << describe(r);
+}
+void expect_matches(const Copy& c, unsigned s, Image& im, const ref::SpanRequest& r, int junk = 0) {
+    expect_span(c, s, im.descriptor(junk), ref_image(im), r, junk);
 }
 
 class SpanPlain : public ::testing::TestWithParam<Copy> {};
@@ -460,12 +463,59 @@ TEST_P(SpanPlain, RandomAgainstReference) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 64-bit addresses: the rows lie 2^30 bytes apart and only the last one is mapped, at 3 x 2^30.
+// Every row guarded by itself: the row and whole-texel paths read only texels of the rows and
+// columns their groups use, nothing past either end of a row.
+
+struct RowSpan {
+    unsigned s;
+    ref::SpanRequest r;
+};
+// Origins chosen so that interior groups end on column 39 (the row's last) or column 0.
+const RowSpan kRowSpans[] = {
+    {1, {0.5f, 3.5f, 1, 0, 0, 60}},        // nearest row run
+    {1, {-2.5f, 3.5f, 1, 0, 0, 60}},
+    {18, {3.75f, 3.25f, 1, 0, 0, 60}},     // row runs: blended, two rows
+    {18, {39.75f, 3.25f, -1, 0, 0, 60}},
+    {18, {0.5f, 3.5f, 1, 0, 0, 60}},       // on texel centres, one row
+    {18, {39.5f, 3.5f, -1, 0, 0, 60}},
+    {18, {1.5f, 3.5f, 2, 0, 0, 24}},
+    {18, {0.75f, 3.25f, 2, 0, 0, 24}},
+    {18, {39.5f, 3.5f, -2, 0, 0, 24}},
+    {18, {38.75f, 3.5f, -2, 0, 0, 24}},
+    {18, {6.5f, 3.75f, 3, 0, 0, 16}},
+    {18, {39.5f, 3.5f, -3, 0, 0, 16}},
+    {17, {3.75f, 3.5f, 1, 0, 0, 60}},
+    {17, {39.75f, 0.25f, -1, 0, 0, 60}},   // top row outside
+    {17, {0.75f, 7.75f, 2, 0, 0, 24}},     // bottom row outside
+    {17, {38.75f, 3.5f, -5, 0, 0, 12}},
+    {18, {0.5f, 3.25f, 0.7f, 0, 0, 64}},   // fractional
+    {17, {39.5f, 3.5f, -0.7f, 0, 0, 64}},
+    {18, {0.75f, 0.25f, 1, 1, 0, 12}},     // diagonal, every variant
+    {17, {39.25f, 0.5f, -1, 1, 0, 12}},
+    {18, {0.5f, 7.75f, 3, -1, 0, 12}},
+    {17, {39.75f, 7.5f, -2, -1, 0, 12}},
+    {18, {39.5f, 0.5f, 0, 1, 0, 12}},      // vertical on the last column
+    {17, {0.5f, 7.5f, 0, -1, 0, 12}},
+};
+
+TEST_P(SpanPlain, RowPathsStayInsideTheirRows) {
+    for (u16test::Side side : {u16test::Side::High, u16test::Side::Low}) {
+        u16test::PagedRows img(40, 8, 1, 2);
+        img.arrange(side, side == u16test::Side::High ? 39 : 0);
+        img.fill_random(0x40);
+        const ref::SpanImage im{img.data(), img.row_pitch(), 40, 8};
+        for (const RowSpan& rs : kRowSpans) expect_span(GetParam(), rs.s, img.desc(), im, rs.r);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// 64-bit addresses: rows 2^30 bytes apart, only the last one accessible, at 3 x 2^30.
 
 TEST_P(SpanPlain, RowOffsetsBeyond2To31) {
-    const u16test::SparseRows img(64, 4, int64_t{1} << 30);
+    u16test::SparseImage img(int64_t{1} << 30, 0, 64, 4, 1);
     if (!img.ok()) GTEST_SKIP() << "cannot reserve address space";
-    const ref::SpanImage image{img.data(), img.pitch(), img.width(), img.height()};
+    img.open_row(3, 0, 0x31);
+    const ref::SpanImage im{img.data(), img.row_pitch(), 64, 4};
     struct Sparse {
         unsigned s;
         ref::SpanRequest r;
@@ -486,19 +536,7 @@ TEST_P(SpanPlain, RowOffsetsBeyond2To31) {
         {18, {1.3f, 3.5f, 0.7f, 0.0001f, 0, 40}},  // general
         {17, {1.3f, 3.5f, 0.7f, 0.0001f, 0, 40}},
     };
-    for (const Sparse& sp : spans) {
-        const ref::SpanResult want = ref::span_read(sp.s, image, sp.r);
-        const uint64_t groups = groups_of(sp.r.count);
-        GuardedBuffer shared(64 * groups);
-        const ChildOutcome o = in_child([&] {
-            const Outcome got = call_span(GetParam(), sp.s, img.desc(), sp.r);
-            copy_bytes(shared.data(), got.pixels.data(), 64 * groups);
-        });
-        ASSERT_TRUE(o.clean()) << sp.s << " " << describe(sp.r) << ": " << o.describe();
-        std::vector<ref::Lanes> got(4 * groups);
-        copy_bytes(got.data(), shared.data(), 64 * groups);
-        EXPECT_EQ(mismatches(want, got), "") << sp.s << " " << describe(sp.r);
-    }
+    for (const Sparse& sp : spans) expect_span(GetParam(), sp.s, img.desc(), im, sp.r);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -585,9 +585,10 @@ TEST(PlanesPathChoice, OneElementAcrossTheEdgeAtEveryLane) {
 // member reads row 1 along a row (row paths, interiors, crossings and the general path).
 TEST(PlanesAddresses, RowOffsetsBeyondTwoToTheThirtyOne) {
     const int32_t w = 40;
-    const u16test::SparseRows img(w, 2, (int64_t{1} << 32) - 64);
+    u16test::SparseImage img((int64_t{1} << 32) - 64, 0, w, 2, 1);
     if (!img.ok()) GTEST_SKIP() << "cannot reserve address space";
-    const ref::SpanImage image{img.data(), img.pitch(), img.width(), img.height()};
+    img.open_row(1, 0, 0x5eed);
+    const ref::SpanImage image{img.data(), img.row_pitch(), w, 2};
     struct Probe {
         float ox, dx;
     };

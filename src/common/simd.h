@@ -150,6 +150,29 @@ inline __m128 pair_alpha_one(__m128 scaled, const unsigned char* read_constants)
 #endif
 }
 
+// ---- texel words widened for the span reads' row loads ----
+// The low four 16-bit words of a vector as 32-bit lanes: r, g, b and a fourth lane that must
+// not matter. The SSE4.1 and AVX copies zero-extend (from memory, where the words come straight
+// from a load) and leave the fourth lane
+// as loaded; the baseline sets the fourth word to 0xFFFF first. finish_alpha then makes lane 3
+// exactly 1.0: a blend with 1.0, or nothing in the baseline, whose 65535 x read scale (blended
+// with itself, if at all) already is 1.0.
+inline __m128i widen_words(__m128i w) {
+#if defined(U16_COPY_SSE3)
+    const __m128i alpha = _mm_set_epi32(0, 0, static_cast<int>(0xFFFF0000u), 0);
+    return _mm_unpacklo_epi16(_mm_or_si128(w, alpha), _mm_setzero_si128());
+#else
+    return _mm_cvtepu16_epi32(w);
+#endif
+}
+inline __m128 finish_alpha(__m128 v) {
+#if defined(U16_COPY_SSE3)
+    return v;
+#else
+    return _mm_blend_ps(v, _mm_set1_ps(1.0f), 0x8);
+#endif
+}
+
 // ---- lane access (SSE2 forms, identical in every copy) ----
 template <int Lane>
 inline int32_t lane_i32(__m128i v) {
@@ -244,5 +267,64 @@ using Ret4 = __m128;
         return u16_r0;                                                           \
     } while (0)
 #endif
+
+// ---- two pixels in one value ----
+// One 256-bit register in the AVX10 copy, two 128-bit registers in the others: the same float
+// operation on both halves either way, so the bits agree.
+#if defined(U16_COPY_AVX10)
+using Pair = __m256;
+U16_INLINE Pair pair_set1(float v) { return _mm256_set1_ps(v); }
+U16_INLINE Pair pair_of(__m128 lo, __m128 hi) { return join(lo, hi); }
+U16_INLINE Pair pair_from_int(__m128i lo, __m128i hi) {
+    return _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1));
+}
+U16_INLINE Pair pair_add(Pair a, Pair b) { return _mm256_add_ps(a, b); }
+U16_INLINE Pair pair_sub(Pair a, Pair b) { return _mm256_sub_ps(a, b); }
+U16_INLINE Pair pair_mul(Pair a, Pair b) { return _mm256_mul_ps(a, b); }
+U16_INLINE __m128 pair_lo(Pair v) { return low_half(v); }
+U16_INLINE __m128 pair_hi(Pair v) { return high_half(v); }
+#else
+struct Pair {
+    __m128 lo, hi;
+};
+U16_INLINE Pair pair_set1(float v) { return {_mm_set1_ps(v), _mm_set1_ps(v)}; }
+U16_INLINE Pair pair_of(__m128 lo, __m128 hi) { return {lo, hi}; }
+U16_INLINE Pair pair_from_int(__m128i lo, __m128i hi) { return {_mm_cvtepi32_ps(lo), _mm_cvtepi32_ps(hi)}; }
+U16_INLINE Pair pair_add(Pair a, Pair b) { return {_mm_add_ps(a.lo, b.lo), _mm_add_ps(a.hi, b.hi)}; }
+U16_INLINE Pair pair_sub(Pair a, Pair b) { return {_mm_sub_ps(a.lo, b.lo), _mm_sub_ps(a.hi, b.hi)}; }
+U16_INLINE Pair pair_mul(Pair a, Pair b) { return {_mm_mul_ps(a.lo, b.lo), _mm_mul_ps(a.hi, b.hi)}; }
+U16_INLINE __m128 pair_lo(Pair v) { return v.lo; }
+U16_INLINE __m128 pair_hi(Pair v) { return v.hi; }
+#endif
+// The low halves of a and b as one pair, and the high halves.
+U16_INLINE Pair pair_lows(Pair a, Pair b) {
+#if defined(U16_COPY_AVX10)
+    return _mm256_permute2f128_ps(a, b, 0x20);
+#else
+    return {a.lo, b.lo};
+#endif
+}
+U16_INLINE Pair pair_highs(Pair a, Pair b) {
+#if defined(U16_COPY_AVX10)
+    return _mm256_permute2f128_ps(a, b, 0x31);
+#else
+    return {a.hi, b.hi};
+#endif
+}
+// finish_alpha on both halves.
+U16_INLINE Pair pair_finish_alpha(Pair v) {
+#if defined(U16_COPY_AVX10)
+    return _mm256_blend_ps(v, _mm256_set1_ps(1.0f), 0x88);
+#else
+    return {finish_alpha(v.lo), finish_alpha(v.hi)};
+#endif
+}
+// Two 16-byte aligned stores, the low half first.
+U16_INLINE void pair_store(float* out, Pair v) {
+    _mm_store_ps(out, pair_lo(v));
+    _mm_store_ps(out + 4, pair_hi(v));
+}
+// a + w (b - a), each operation rounded, as lerp.
+U16_INLINE Pair pair_lerp(Pair a, Pair b, Pair w) { return pair_add(a, pair_mul(w, pair_sub(b, a))); }
 
 }  // namespace u16::U16_NS
