@@ -84,37 +84,54 @@ void span(benchmark::State& st, const void* const* transposed, const Path& p) {
     st.SetItemsProcessed(st.iterations() * kCount);
 }
 
-// The loop a span read replaces: one four-lane read per group at the span's coordinates.
-template <bool Avx>
-__attribute__((target("avx"))) void loop4_avx(benchmark::State& st, const void* fn, const Path& p) {
+// The loop a span read replaces: one four-lane read per group at the span's coordinates, its
+// four planes stored to the four arrays. The read returns them in xmm0..xmm3 (ymm0, ymm1 in
+// AVX10); the registers after the first are taken right after the call.
+template <typename CallAndStore>
+__attribute__((always_inline)) inline void four_lane_pass(const Path& p, CallAndStore call_and_store) {
     Fixture& f = fx();
-    const auto read = reinterpret_cast<__m256 (*)(const ImageDescriptor*, __m128, __m128)>(fn);
-    for (auto _ : st) {
-        __m128 idx = _mm_setr_ps(0, 1, 2, 3);
-        for (uint64_t g = 0; g < kCount / 4; ++g) {
-            const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.dx), idx), _mm_set1_ps(p.ox));
-            const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.dy), idx), _mm_set1_ps(p.oy));
-            _mm256_store_ps(f.out[0] + 4 * (g & ~uint64_t{1}), read(&f.desc, x, y));
-            idx = _mm_add_ps(idx, _mm_set1_ps(4.0f));
-        }
-        benchmark::ClobberMemory();
+    const __m128 ox = _mm_set1_ps(p.ox), oy = _mm_set1_ps(p.oy), dx = _mm_set1_ps(p.dx), dy = _mm_set1_ps(p.dy);
+    __m128 idx = _mm_setr_ps(0, 1, 2, 3);
+    for (uint64_t g = 0; g < kCount / 4; ++g) {
+        call_and_store(&f.desc, _mm_add_ps(ox, _mm_mul_ps(dx, idx)), _mm_add_ps(oy, _mm_mul_ps(dy, idx)), 4 * g);
+        idx = _mm_add_ps(idx, _mm_set1_ps(4.0f));
     }
-    _mm256_zeroupper();
-    st.SetItemsProcessed(st.iterations() * kCount);
+    benchmark::ClobberMemory();
 }
+
 void loop4_sse(benchmark::State& st, const void* fn, const Path& p) {
     Fixture& f = fx();
     const auto read = reinterpret_cast<__m128 (*)(const ImageDescriptor*, __m128, __m128)>(fn);
     for (auto _ : st) {
-        __m128 idx = _mm_setr_ps(0, 1, 2, 3);
-        for (uint64_t g = 0; g < kCount / 4; ++g) {
-            const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.dx), idx), _mm_set1_ps(p.ox));
-            const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.dy), idx), _mm_set1_ps(p.oy));
-            _mm_store_ps(f.out[0] + 4 * g, read(&f.desc, x, y));
-            idx = _mm_add_ps(idx, _mm_set1_ps(4.0f));
-        }
-        benchmark::ClobberMemory();
+        four_lane_pass(p, [&](const ImageDescriptor* d, __m128 x, __m128 y, uint64_t at) {
+            const __m128 r0 = read(d, x, y);
+            register __m128 r1 asm("xmm1");
+            register __m128 r2 asm("xmm2");
+            register __m128 r3 asm("xmm3");
+            asm volatile("" : "=x"(r1), "=x"(r2), "=x"(r3));
+            _mm_store_ps(f.out[0] + at, r0);
+            _mm_store_ps(f.out[1] + at, r1);
+            _mm_store_ps(f.out[2] + at, r2);
+            _mm_store_ps(f.out[3] + at, r3);
+        });
     }
+    st.SetItemsProcessed(st.iterations() * kCount);
+}
+__attribute__((target("avx"))) void loop4_avx(benchmark::State& st, const void* fn, const Path& p) {
+    Fixture& f = fx();
+    const auto read = reinterpret_cast<__m256 (*)(const ImageDescriptor*, __m128, __m128)>(fn);
+    for (auto _ : st) {
+        four_lane_pass(p, [&](const ImageDescriptor* d, __m128 x, __m128 y, uint64_t at) __attribute__((target("avx"))) {
+            const __m256 r0 = read(d, x, y);
+            register __m256 r1 asm("xmm1");
+            asm volatile("" : "=x"(r1));
+            _mm_store_ps(f.out[0] + at, _mm256_castps256_ps128(r0));
+            _mm_store_ps(f.out[1] + at, _mm256_extractf128_ps(r0, 1));
+            _mm_store_ps(f.out[2] + at, _mm256_castps256_ps128(r1));
+            _mm_store_ps(f.out[3] + at, _mm256_extractf128_ps(r1, 1));
+        });
+    }
+    _mm256_zeroupper();
     st.SetItemsProcessed(st.iterations() * kCount);
 }
 
@@ -136,7 +153,7 @@ const bool registered = [] {
             const std::string base = std::string("span_planes/") + c.isa + "/" + p.name;
             benchmark::RegisterBenchmark((base + "/span").c_str(), span, transposed, p);
             const void* fn = transposed[unorm16_rgbx::transposed_slots::kRead4_2d + p.sampler];
-            if (c.avx) benchmark::RegisterBenchmark((base + "/read4_loop").c_str(), loop4_avx<true>, fn, p);
+            if (c.avx) benchmark::RegisterBenchmark((base + "/read4_loop").c_str(), loop4_avx, fn, p);
             else benchmark::RegisterBenchmark((base + "/read4_loop").c_str(), loop4_sse, fn, p);
         }
     }
