@@ -69,7 +69,7 @@ constexpr Fn no_routine(unsigned s) { return s < kBlockSlots ? routine_not_built
 #define U16_FULL_BLOCK(stem, nearest_flag, linear_flag)                           \
     U16_NEAREST_SAMPLERS(U16_DECL, stem, nearest_flag)                            \
     U16_LINEAR_SAMPLERS(U16_DECL, stem, linear_flag)                              \
-    U16_BLOCK_LOOKUP(stem, no_routine,                                           \
+    U16_BLOCK_LOOKUP(stem, no_routine,                                            \
                      U16_NEAREST_SAMPLERS(U16_CASE, stem, nearest_flag)           \
                      U16_LINEAR_SAMPLERS(U16_CASE, stem, linear_flag))
 
