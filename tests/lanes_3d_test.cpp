@@ -17,6 +17,7 @@
 #include "harness.h"
 #include "lanes_3d_reference.h"
 #include "lanes_caller.h"
+#include "lanes_cases.h"
 #include "lanes_reference.h"
 #include "linear_reference.h"
 #include "named_cases.h"
@@ -26,18 +27,14 @@ namespace {
 
 using u16test::case_name;
 using u16test::Copy;
+using u16test::is_nan_bits;
+using u16test::kFullBlockSamplers;
 using u16test::PrintTo;
-using Regs = std::array<uint32_t, 16>;
+using u16test::same_value;
+using u16test::show;
+using Regs = u16test::LaneRegs;
 namespace api = unorm16_rgbx;
 
-// r11 is kept only by the uninstrumented build: a sanitizer runtime the reads call into may use it.
-#if defined(U16_SANITIZED)
-constexpr int kCheckedFaults = ~kLanesR11;
-#else
-constexpr int kCheckedFaults = ~0;
-#endif
-
-constexpr unsigned kSamplers[] = {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, 18, 24, 25, 26, 27, 28};
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const float kScale = std::bit_cast<float>(0x37800080u);
@@ -63,50 +60,16 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-const void* read4_3d_slot(const Copy& c, bool transposed, unsigned s) {
-    return transposed ? c.transposed[api::transposed_slots::kRead4_3d + s] : c.plain[api::plain_slots::kRead4_3d + s];
-}
-
-// Junk for the upper halves of ymm0..ymm2: must not change an AVX10 result.
-constexpr float kUpperJunk[4] = {kNaN, -kInf, 1e30f, -0.0f};
-
 // Calls the slot; the preserved registers, r11 and the caller's frame are checked on every call.
-int call_raw(const Copy& c, bool transposed, unsigned s, const void* desc, const float x[4], const float y[4],
-             const float z[4], Regs& r) {
-    float xyz[24], out[16];
-    for (int k = 0; k < 4; ++k) {
-        xyz[k] = x[k], xyz[8 + k] = y[k], xyz[16 + k] = z[k];
-        xyz[4 + k] = kUpperJunk[k], xyz[12 + k] = kUpperJunk[3 - k], xyz[20 + k] = kUpperJunk[(k + 1) % 4];
-    }
-    const int faults = u16test_lanes_call4_3d(read4_3d_slot(c, transposed, s), desc, xyz, out, c.avx);
-    std::memcpy(r.data(), out, sizeof out);
-    return faults & kCheckedFaults;
-}
-
 Regs call4(const Copy& c, bool transposed, unsigned s, const void* desc, const float x[4], const float y[4],
            const float z[4]) {
-    Regs r;
-    EXPECT_EQ(call_raw(c, transposed, s, desc, x, y, z, r), 0)
-        << c.isa << " sampler " << s << (transposed ? " transposed" : " plain");
-    return r;
+    const u16test::Read4Call r = u16test::call_read4_3d(c, transposed, s, desc, x, y, z);
+    EXPECT_EQ(r.faults, 0) << c.isa << " sampler " << s << (transposed ? " transposed" : " plain");
+    return r.regs;
 }
-
-bool is_nan_bits(uint32_t b) { return (b & 0x7F800000u) == 0x7F800000u && (b & 0x7FFFFFu) != 0; }
-// Equal bits, or NaN on both sides (only "NaN in all four channels" is owed for NaN results).
-bool same_value(uint32_t a, uint32_t b) { return a == b || (is_nan_bits(a) && is_nan_bits(b)); }
 
 // Float i of the register image of pixel k, channel ch.
 int at(bool transposed, int k, int ch) { return transposed ? ch * 4 + k : k * 4 + ch; }
-
-std::string show(const Regs& r) {
-    std::string s;
-    char buf[24];
-    for (int i = 0; i < 16; ++i) {
-        std::snprintf(buf, sizeof buf, "%s%.9g", i % 4 ? " " : (i ? " | " : ""), std::bit_cast<float>(r[i]));
-        s += buf;
-    }
-    return s;
-}
 
 std::string coords(const float x[4], const float y[4], const float z[4]) {
     std::string s;
@@ -344,7 +307,7 @@ TEST(Lanes3dRandom, ReferenceLayoutsAndCopiesAgree) {
     for (const Dims& dm : dims) {
         GuardedVolume img(dm.w, dm.h, dm.d, Layout::RowEnd);
         img.fill_random(42 + dm.w);
-        for (unsigned s : kSamplers) {
+        for (unsigned s : kFullBlockSamplers) {
             for (int iter = 0; iter < 60; ++iter) {
                 float x[4], y[4], z[4];
                 for (int k = 0; k < 4; ++k) {
@@ -402,7 +365,7 @@ TEST(Lanes3dRandom, BoundedMembersAnyInputStayInside) {
         GuardedVolume img(4, 2, 3, layout);
         img.fill_random(99);
         u16test::Rng rng(11);
-        for (unsigned s : kSamplers) {
+        for (unsigned s : kFullBlockSamplers) {
             const unsigned mode = s & 7u;
             if (mode == 0) continue;
             for (int iter = 0; iter < 120; ++iter) {
@@ -452,7 +415,7 @@ TEST(Lanes3dOneItem, LanesEqualOneWorkItemReadsWhereArithmeticMatches) {
     u16test::Rng rng(23);
     int compared = 0;
     using OneItem = __m128 (*)(const api::ImageDescriptor*, __m128);
-    for (unsigned s : kSamplers) {
+    for (unsigned s : kFullBlockSamplers) {
         for (const Copy& c : u16test::runnable_copies()) {
             const auto one = reinterpret_cast<OneItem>(c.transposed[api::transposed_slots::kRead_3d_ff + s]);
             for (int iter = 0; iter < 40; ++iter) {
@@ -498,7 +461,7 @@ TEST(Lanes3dInputs, UnreadFieldsAndSlotsDoNotMatter) {
     const auto* src = static_cast<const uint8_t*>(u16test::read_anchor());
     std::memcpy(anchor + api::read_constants::kReadScale, src + api::read_constants::kReadScale, 16);
     u16test::Rng rng(5);
-    for (unsigned s : kSamplers) {
+    for (unsigned s : kFullBlockSamplers) {
         const unsigned mode = s & 7u;
         const bool linear = (s & 16u) != 0, normalized = (s & 8u) != 0;
         api::ImageDescriptor other = *img.desc();
@@ -576,8 +539,10 @@ TEST_P(Lanes3dBreakingLane, EveryLaneDecidesItsOwnReads) {
                 u16test::GuardedBuffer out(sizeof(Regs) + sizeof(int));
                 Regs* regs = out.as<Regs>();
                 int* faults = reinterpret_cast<int*>(out.data() + sizeof(Regs));
-                const u16test::ChildOutcome o = u16test::in_child(
-                    [&] { *faults = call_raw(c, tr, bc.sampler, img.desc(), v[0], v[1], v[2], *regs); });
+                const u16test::ChildOutcome o = u16test::in_child([&] {
+                    const u16test::Read4Call r = u16test::call_read4_3d(c, tr, bc.sampler, img.desc(), v[0], v[1], v[2]);
+                    *regs = r.regs, *faults = r.faults;
+                });
                 ASSERT_TRUE(o.clean()) << c.isa << (tr ? " transposed " : " plain ") << layout_name(layout) << ": "
                                        << o.describe();
                 EXPECT_EQ(*faults, 0);
@@ -624,7 +589,7 @@ TEST(Lanes3dAddresses, PitchProductsBeyond2To31) {
                 u16test::GuardedBuffer out(sizeof(Regs));
                 Regs* regs = out.as<Regs>();
                 const u16test::ChildOutcome o =
-                    u16test::in_child([&] { call_raw(c, tr, g.sampler, img.desc(), g.x, g.y, g.z, *regs); });
+                    u16test::in_child([&] { *regs = u16test::call_read4_3d(c, tr, g.sampler, img.desc(), g.x, g.y, g.z).regs; });
                 ASSERT_TRUE(o.clean()) << c.isa << " sampler " << g.sampler << ": " << o.describe();
                 const Regs want = ref::registers(ref::read4_3d(ref::Sampler::from_index(g.sampler), model, g.x, g.y, g.z), tr);
                 EXPECT_EQ(*regs, want) << c.isa << (tr ? " transposed" : " plain") << " sampler " << g.sampler
