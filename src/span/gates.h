@@ -1,0 +1,151 @@
+// The tests that choose a span read's path, once per call, before any group is stored: the
+// row-run test and drift guard of the nearest clamp-to-border members, and for the unnormalised
+// linear members the whole-span border test, the step classification, the drift guard, the
+// values of the origin that the whole-texel paths share, the range check of those paths and the
+// case selection. Shared by both layouts, so both make the same choice for the same request.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "common/coord.h"
+#include "common/records.h"
+#include "common/simd.h"
+#include "span/walk.h"
+
+namespace u16::U16_NS::span {
+
+// ---------------------------------------------------------------------------------------------
+// Nearest clamp to border.
+enum class NearestRoute { General, Border, RowRun };
+
+// A row run needs dy = 0 and dx = 1.0 (a NaN counts as equal) and an origin whose fraction stays
+// clear of 1.0 by |count - 1| x 2^-23 (a NaN or infinite origin passes), with y0 inside the row
+// range; a row outside the image is a border span. The normalised member tests its normalised
+// values as they stand.
+U16_INLINE NearestRoute nearest_route(const Request& q) {
+    const unsigned char* rc = read_anchor(q.d);
+    const float one = _mm_cvtss_f32(slot_ps(rc, rc::kOne));
+    const float dx = lane_f<0>(q.step), dy = lane_f<1>(q.step);
+    const bool row = !(dy < 0.0f || dy > 0.0f) && !(dx < one || dx > one);
+    if (!row) return NearestRoute::General;
+    const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(q.count) - 1u);
+    const __m128 m = _mm_and_ps(_mm_cvtepi32_ps(_mm_set1_epi32(n)), slot_ps(write_anchor(q.d), wc::kAbsMask));
+    const __m128 limit = _mm_add_ps(slot_ps(rc, rc::kOne), _mm_mul_ps(m, _mm_set1_ps(-0x1p-23f)));
+    const __m128 frac = _mm_sub_ps(q.origin, floor_ps(q.origin));
+    if (_mm_cvtss_f32(frac) >= _mm_cvtss_f32(limit)) return NearestRoute::General;
+    const float y0 = lane_f<1>(q.origin);
+    return (y0 >= 0.0f && q.d->size[1] > y0) ? NearestRoute::RowRun : NearestRoute::Border;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unnormalised linear, clamp to edge and clamp to border.
+enum class LinearCase { Outside, General, Fractional, Diagonal, Row, Single };
+
+// What the whole-texel paths and the fractional path start from; computed once from the origin
+// o (limited to 2^30 for clamp to edge, raw for clamp to border).
+struct LinearEntry {
+    LinearCase route;
+    __m128 o;            // lanes 0, 1: the origin every coordinate is formed from
+    int32_t dx, dy;      // the steps as integers
+    int32_t i0x, i1x, i0y, i1y;
+    float wx, wy;        // weights of the second texel
+    bool exactX, exactY; // the origin sits on a texel centre on that axis
+};
+
+// The whole-texel paths step indices in 32-bit integers from floor(o - 0.5) and address texels
+// from them. Spans whose indices could leave the 32-bit range (an origin beyond it, a step
+// times an element index that wraps, an element index that wraps) go to the general path
+// instead, which forms every coordinate as a float.
+U16_INLINE bool whole_steps_fit(float f, int32_t i0, int32_t i1, int32_t d, int32_t start,
+                                     uint64_t groups) {
+    if (!(f >= -2147483648.0f && f < 2147483648.0f)) return false;
+    if (groups > (uint64_t{1} << 31)) return false;
+    const int64_t m0 = start;
+    const int64_t m1 = int64_t{start} + static_cast<int64_t>(4 * groups) - 1;
+    if (m1 > INT32_MAX) return false;
+    const int64_t p0 = int64_t{d} * m0, p1 = int64_t{d} * m1;
+    const int64_t lo = (i0 < i1 ? i0 : i1) + (p0 < p1 ? p0 : p1);
+    const int64_t hi = (i0 < i1 ? i1 : i0) + (p0 < p1 ? p1 : p0);
+    return lo >= INT32_MIN && hi <= INT32_MAX;
+}
+
+template <bool Border>
+U16_INLINE LinearEntry linear_entry(const Request& q) {
+    const ImageDescriptor* d = q.d;
+    const unsigned char* rc = read_anchor(d);
+    const __m128 half = slot_ps(rc, rc::kHalf);
+    const __m128 one = slot_ps(rc, rc::kOne);
+    LinearEntry e{};
+    e.route = LinearCase::General;
+    // min returns its second operand for a NaN lane: a NaN origin becomes 2^30.
+    e.o = Border ? q.origin : _mm_min_ps(q.origin, _mm_set1_ps(0x1p30f));
+    const __m128 step = q.step;
+    const uint32_t last = static_cast<uint32_t>(q.start) + static_cast<uint32_t>(q.count) - 1u;
+    const __m128 L = _mm_cvtepi32_ps(_mm_set1_epi32(static_cast<int32_t>(last)));
+
+    if constexpr (Border) {
+        // Every requested sample beyond one edge: the samples lie on a line, so the two ends
+        // decide. max and min return `last` for a NaN operand; a NaN never counts as outside.
+        const __m128 first = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_set1_epi32(q.start)), step), e.o);
+        const __m128 lastS = _mm_add_ps(_mm_mul_ps(L, step), e.o);
+        const __m128 hi = _mm_max_ps(first, lastS), lo = _mm_min_ps(first, lastS);
+        const __m128 mhalf = _mm_xor_ps(half, sign_bits());
+        const __m128 size = _mm_load_ps(d->size);
+        const __m128 out = _mm_or_ps(_mm_cmple_ps(hi, mhalf), _mm_cmple_ps(size, _mm_sub_ps(lo, half)));
+        if (_mm_movemask_ps(out) & 3) {
+            e.route = LinearCase::Outside;
+            return e;
+        }
+    }
+
+    const __m128i di = _mm_cvtps_epi32(step);
+    const int integral = _mm_movemask_ps(_mm_cmpeq_ps(_mm_cvtepi32_ps(di), step));
+    const int zero = _mm_movemask_ps(_mm_cmpeq_ps(step, _mm_setzero_ps()));
+    const __m128 t = _mm_sub_ps(e.o, half);
+    const __m128 f = floor_ps(t);
+    int pass = 0;
+    if (integral & 3) {
+        const __m128 p = _mm_mul_ps(L, _mm_set1_ps(0x1p-23f));
+        const __m128 lim = _mm_sub_ps(one, _mm_and_ps(p, slot_ps(write_anchor(d), wc::kAbsMask)));
+        const int guard = _mm_movemask_ps(_mm_cmplt_ps(_mm_sub_ps(t, f), lim));
+        pass = integral & guard;
+    }
+    if (!(pass & 2)) return e;
+
+    const __m128i i0 = _mm_cvttps_epi32(f);
+    const __m128i i1 = _mm_sub_epi32(i0, _mm_castps_si128(_mm_cmpneq_ps(f, t)));
+    const __m128 w = _mm_sub_ps(t, f);
+    e.dx = lane_i32<0>(di);
+    e.dy = lane_i32<1>(di);
+    e.i0x = lane_i32<0>(i0);
+    e.i1x = lane_i32<0>(i1);
+    e.i0y = lane_i32<1>(i0);
+    e.i1y = lane_i32<1>(i1);
+    e.wx = lane_f<0>(w);
+    e.wy = lane_f<1>(w);
+    e.exactX = e.i0x == e.i1x;
+    e.exactY = e.i0y == e.i1y;
+    const bool zeroY = zero & 2;
+    if (!(pass & 1)) {
+        if (zeroY && e.i0y >= 0 && e.i1y <= d->maxIndex[1]) e.route = LinearCase::Fractional;
+        return e;
+    }
+    if (zeroY && e.dx == 0) {
+        e.route = LinearCase::Single;
+        return e;
+    }
+    const bool fitX = whole_steps_fit(lane_f<0>(f), e.i0x, e.i1x, e.dx, q.start, q.groups);
+    const bool fitY = whole_steps_fit(lane_f<1>(f), e.i0y, e.i1y, e.dy, q.start, q.groups);
+    if (!(fitX && fitY)) return e;
+    e.route = zeroY ? LinearCase::Row : LinearCase::Diagonal;
+    return e;
+}
+
+// The first index of element 0 on one axis: i0 + d x start (the range check keeps it exact).
+U16_INLINE int64_t first_index(int32_t i0, int32_t d, int32_t start) {
+    return int64_t{i0} + int64_t{d} * int64_t{start};
+}
+
+}  // namespace u16::U16_NS::span
