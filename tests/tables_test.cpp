@@ -28,7 +28,7 @@ struct PendingBlock {
 };
 const PendingBlock kPendingBlocks[] = {
     // Span reads.
-    {TableKind::Plain, 513}, {TableKind::Transposed, 2563},
+    {TableKind::Transposed, 2563},
 };
 constexpr const char* kPlaceholder = "__routine_not_yet_built__";
 

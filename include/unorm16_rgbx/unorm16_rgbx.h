@@ -243,6 +243,22 @@ using Read8SseFn = float* (*)(float* record, D, Vec256 x, Vec256 y);
 using Read8AvxFn = float* (*)(float* record, D, __m256 x, __m256 y);
 #endif
 
+// Span reads into whole pixels, plain block 513: descriptor in rdi, origin (x0, y0) in lanes 0
+// and 1 of xmm0, step (dx, dy) in lanes 0 and 1 of xmm1 (lanes 2 and 3 of both are ignored),
+// start in esi (signed 32-bit), count in rdx, output in rcx; returns 0 in eax. Element n is
+// sampled at origin + step x float index (start + n), the product rounded before the sum; whole
+// groups of four are written, 64 x ceil(count / 4) bytes, so up to three elements past count are
+// sampled and stored like the others. The caller keeps:
+//   - the output 16-byte aligned, private to the call, overlapping neither the image nor the
+//     descriptor or the constant blocks;
+//   - with address mode none, every element's coordinate inside that mode's limits, those of
+//     the up to three padding elements past count included;
+//   - origins and steps finite (non-finite values read only texels of the image, but their
+//     pixels are not specified), element indices below 2^24 in magnitude where exact indices
+//     matter;
+//   - widths and heights up to 2^24, row pitches below 4 GiB and at least 6 x width.
+using ReadSpanPlainFn = int (*)(D, __m128 origin, __m128 step, int32_t start, uint64_t count, float* out);
+
 // Span writes: plain slot 769 (count Pixel4f, 16-byte aligned), transposed slot 2819 (three
 // 16-byte aligned float arrays). Both return 1.
 using WriteSpanPlainFn = int (*)(D, int64_t x, int64_t y, uint64_t count, const float* pixels);

@@ -1,0 +1,161 @@
+// Row loads of the plain span reads' whole-texel interiors: texels of one row (or of a line of
+// rows at a fixed stride) read with a few wide loads that stay within the texels a group uses,
+// converted to whole pixels with alpha 1.0.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "common/coord.h"
+#include "common/records.h"
+#include "common/simd.h"
+#include "common/texel.h"
+#include "fetch/frame.h"
+#include "fetch/run.h"
+#include "span/walk.h"
+
+namespace u16::U16_NS::span {
+
+// Words r, g, b (and anything) in the low 64 bits: the fourth word becomes 0xFFFF, so the
+// converted alpha is 65535 x scale = 1.0 exactly, in every copy.
+U16_INLINE __m128 texel_pixel(__m128i words, __m128 scale) {
+    const __m128i w = _mm_or_si128(words, _mm_set_epi32(0, 0, static_cast<int>(0xFFFF0000u), 0));
+    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(w, _mm_setzero_si128())), scale);
+}
+// The last two bytes' texel of an 8-byte load: words 1..3.
+U16_INLINE __m128i high_texel(uintptr_t a) { return _mm_srli_epi64(load8(a), 16); }
+
+// Four consecutive texels at a (24 bytes, nothing beyond).
+U16_INLINE Quad run4_pixels(uintptr_t a, __m128 scale) {
+    return {texel_pixel(load8(a), scale), texel_pixel(load8(a + 6), scale),
+            texel_pixel(load8(a + 12), scale), texel_pixel(high_texel(a + 16), scale)};
+}
+
+// Two adjacent texels at a (exactly their 12 bytes) blended on the stored values, then scaled.
+U16_INLINE __m128 raw_pair_pixel(uintptr_t a, __m128 w, __m128 scale) {
+    const __m128i alpha = _mm_set_epi32(0, 0, static_cast<int>(0xFFFF0000u), 0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 l = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_or_si128(load8(a), alpha), zero));
+    const __m128 r = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_or_si128(high_texel(a + 4), alpha), zero));
+    return _mm_mul_ps(lerp(l, r, w), scale);
+}
+
+// How the lanes of a group take their row values.
+enum class RowForm {
+    Run,        // texel centres, step +1: one 24-byte run
+    RunDown,    // texel centres, step -1
+    Texel,      // texel centres, any stride: each texel by itself
+    Slide,      // step +1 blended, texels scaled first; the right texel of lane 3 carried on
+    SlideDown,  // step -1 blended likewise; the left texel of lane 3 carried on
+    Pair,       // any other stride blended: each lane's pair on the stored values, then scaled
+};
+
+// One row of one group. p: lane 0's (left) texel; stride: bytes from lane to lane; carry: the
+// sliding forms' texel shared with the next group.
+template <RowForm F>
+U16_INLINE Quad row_values(uintptr_t p, int64_t stride, __m128 w, __m128 scale, __m128& carry) {
+    if constexpr (F == RowForm::Run) {
+        return run4_pixels(p, scale);
+    } else if constexpr (F == RowForm::RunDown) {
+        // Columns a - 3 .. a: bytes p - 18 .. p + 5.
+        return {texel_pixel(high_texel(p - 2), scale), texel_pixel(load8(p - 6), scale),
+                texel_pixel(load8(p - 12), scale), texel_pixel(load8(p - 18), scale)};
+    } else if constexpr (F == RowForm::Texel) {
+        const uintptr_t s = static_cast<uintptr_t>(stride);
+        return {texel_pixel(load_texel_words(p), scale), texel_pixel(load_texel_words(p + s), scale),
+                texel_pixel(load_texel_words(p + 2 * s), scale), texel_pixel(load_texel_words(p + 3 * s), scale)};
+    } else if constexpr (F == RowForm::Slide) {
+        // Columns a + 1 .. a + 4: bytes p + 6 .. p + 29; column a is the carried texel.
+        const __m128 t1 = texel_pixel(load8(p + 6), scale), t2 = texel_pixel(load8(p + 12), scale);
+        const __m128 t3 = texel_pixel(load8(p + 18), scale), t4 = texel_pixel(high_texel(p + 22), scale);
+        const Quad q{lerp(carry, t1, w), lerp(t1, t2, w), lerp(t2, t3, w), lerp(t3, t4, w)};
+        carry = t4;
+        return q;
+    } else if constexpr (F == RowForm::SlideDown) {
+        // Lane k blends columns a - k and a - k + 1; column a + 1 is the carried texel.
+        const __m128 u0 = texel_pixel(load8(p), scale), u1 = texel_pixel(load8(p - 6), scale);
+        const __m128 u2 = texel_pixel(load8(p - 12), scale), u3 = texel_pixel(load8(p - 18), scale);
+        const Quad q{lerp(u0, carry, w), lerp(u1, u0, w), lerp(u2, u1, w), lerp(u3, u2, w)};
+        carry = u3;
+        return q;
+    } else {
+        const uintptr_t s = static_cast<uintptr_t>(stride);
+        return {raw_pair_pixel(p, w, scale), raw_pair_pixel(p + s, w, scale),
+                raw_pair_pixel(p + 2 * s, w, scale), raw_pair_pixel(p + 3 * s, w, scale)};
+    }
+}
+
+// The sliding forms' first carried texel: column a (step +1) or a + 1 (step -1) of the first
+// interior group, read within that group's texels.
+template <RowForm F>
+U16_INLINE __m128 first_carry(uintptr_t p, __m128 scale) {
+    if constexpr (F == RowForm::Slide) return texel_pixel(load8(p), scale);
+    else if constexpr (F == RowForm::SlideDown) return texel_pixel(high_texel(p + 4), scale);
+    else return _mm_setzero_ps();
+}
+
+U16_INLINE Quad lerp_quad(const Quad& a, const Quad& b, __m128 w) {
+    return {lerp(a.v0, b.v0, w), lerp(a.v1, b.v1, w), lerp(a.v2, b.v2, w), lerp(a.v3, b.v3, w)};
+}
+
+// The row pair of a row run's interior: the top row, whether a second row is blended in, and
+// (clamp to border) whether each row lies inside; a row outside contributes zeros.
+struct RowPair {
+    int32_t j0;
+    bool two, in0, in1;
+};
+
+// Groups [g0, g1) of a line of texels at a fixed stride: groupStride bytes from group to group,
+// the second row pitch bytes below the first.
+template <RowForm F>
+U16_INLINE void interior_loop(const ImageDescriptor* d, float* out, uint64_t g0, uint64_t g1,
+                                   uintptr_t p, int64_t stride, __m128 wx, __m128 wy, const RowPair& rows) {
+    const uintptr_t pitch = static_cast<uintptr_t>(d->rowPitch);
+    const uintptr_t groupStride = static_cast<uintptr_t>(4 * stride);
+    __m128 scale = slot_ps(read_anchor(d), rc::kReadScale);
+    __m128 c0 = rows.in0 ? first_carry<F>(p, scale) : _mm_setzero_ps();
+    __m128 c1 = rows.two && rows.in1 ? first_carry<F>(p + pitch, scale) : _mm_setzero_ps();
+    const Quad zero{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    for (uint64_t g = g0; g < g1; ++g, p += groupStride) {
+        scale = slot_ps(read_anchor(d), rc::kReadScale);
+        Quad top = rows.in0 ? row_values<F>(p, stride, wx, scale, c0) : zero;
+        if (rows.two) {
+            const Quad bottom = rows.in1 ? row_values<F>(p + pitch, stride, wx, scale, c1) : zero;
+            top = lerp_quad(top, bottom, wy);
+        }
+        float* o = out + 16 * g;
+        _mm_store_ps(o, top.v0);
+        _mm_store_ps(o + 4, top.v1);
+        _mm_store_ps(o + 8, top.v2);
+        _mm_store_ps(o + 12, top.v3);
+    }
+}
+
+// The interior of a row run: the form chosen once by the step and the x centre.
+U16_INLINE void row_interior(const ImageDescriptor* d, float* out, uint64_t g0, uint64_t g1, uintptr_t p,
+                                  int32_t dx, bool exactX, float wxs, float wys, const RowPair& rows) {
+    const __m128 wx = _mm_set1_ps(wxs), wy = _mm_set1_ps(wys);
+    const int64_t stride = 6 * int64_t{dx};
+    if (exactX) {
+        if (dx == 1) return interior_loop<RowForm::Run>(d, out, g0, g1, p, stride, wx, wy, rows);
+        if (dx == -1) return interior_loop<RowForm::RunDown>(d, out, g0, g1, p, stride, wx, wy, rows);
+        return interior_loop<RowForm::Texel>(d, out, g0, g1, p, stride, wx, wy, rows);
+    }
+    if (dx == 1) return interior_loop<RowForm::Slide>(d, out, g0, g1, p, stride, wx, wy, rows);
+    if (dx == -1) return interior_loop<RowForm::SlideDown>(d, out, g0, g1, p, stride, wx, wy, rows);
+    interior_loop<RowForm::Pair>(d, out, g0, g1, p, stride, wx, wy, rows);
+}
+
+// The interior of a diagonal span: lanes a fixed stride apart, blended on the stored values
+// wherever x blends, whatever the step.
+U16_INLINE void diagonal_interior(const ImageDescriptor* d, float* out, uint64_t g0, uint64_t g1,
+                                       uintptr_t p, int64_t stride, bool exactX, bool exactY, float wxs,
+                                       float wys) {
+    const __m128 wx = _mm_set1_ps(wxs), wy = _mm_set1_ps(wys);
+    const RowPair rows{0, !exactY, true, true};
+    if (exactX) return interior_loop<RowForm::Texel>(d, out, g0, g1, p, stride, wx, wy, rows);
+    interior_loop<RowForm::Pair>(d, out, g0, g1, p, stride, wx, wy, rows);
+}
+
+}  // namespace u16::U16_NS::span

@@ -1,0 +1,591 @@
+// Span reads into whole pixels (plain block 513), called through their table slots: the frame
+// (groups, indices, output bytes, count 0), the paths each member chooses and the role of every
+// group on them, pinned against the scalar reference bit for bit, with the image and the output
+// against guard pages; the faults the row and whole-texel paths must not have; 64-bit addresses.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "elf_symbols.h"
+#include "harness.h"
+#include "linear_reference.h"
+#include "named_cases.h"
+#include "texel_reference.h"
+#include "span_plain_reference.h"
+
+namespace {
+
+using u16test::ChildOutcome;
+using u16test::Copy;
+using u16test::Guard;
+using u16test::GuardedBuffer;
+using u16test::Image;
+using u16test::in_child;
+using u16test::Shape;
+using unorm16_rgbx::ImageDescriptor;
+
+using SpanFn = int (*)(const ImageDescriptor*, __m128 origin, __m128 step, int32_t start, uint64_t count,
+                       float* out);
+
+constexpr unsigned kSamplers[] = {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, 18, 24, 25, 26, 27, 28};
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+SpanFn span_fn(const Copy& c, unsigned s) {
+    return reinterpret_cast<SpanFn>(const_cast<void*>(c.plain[unorm16_rgbx::plain_slots::kReadSpan_2d + s]));
+}
+
+uint64_t groups_of(uint64_t count) { return (count + 3) >> 2; }
+
+void copy_bytes(void* to, const void* from, std::size_t n) {
+    if (n) std::memcpy(to, from, n);
+}
+
+// One call with lanes 2 and 3 of origin and step holding junk, the output in a guarded buffer:
+// 64 canary bytes before it and the guard page right after its last group.
+struct Outcome {
+    int result = -1;
+    bool canaryKept = true;
+    std::vector<ref::Lanes> pixels;
+};
+
+Outcome call_span(const Copy& c, unsigned s, const ImageDescriptor* d, const ref::SpanRequest& r, int junk = 0) {
+    const uint64_t groups = groups_of(r.count);
+    GuardedBuffer buf(64 + 64 * groups);
+    std::memset(buf.data(), 0xA5, 64 + 64 * groups);
+    float* out = reinterpret_cast<float*>(buf.data() + 64);
+    const float j2 = junk % 2 ? kNaN : 3.0e38f, j3 = junk % 3 ? -kInf : -7.0f;
+    const __m128 origin = _mm_setr_ps(r.x0, r.y0, j2, j3);
+    const __m128 step = _mm_setr_ps(r.dx, r.dy, j3, j2);
+    Outcome o;
+    o.result = span_fn(c, s)(d, origin, step, r.start, r.count, out);
+    for (int i = 0; i < 64; ++i) o.canaryKept &= buf.data()[i] == 0xA5;
+    o.pixels.resize(4 * groups);
+    copy_bytes(o.pixels.data(), out, 64 * groups);
+    return o;
+}
+
+ref::SpanImage ref_image(Image& im) {
+    return {im.data(), im.row_pitch(), im.shape().width, im.shape().height};
+}
+
+std::string describe(const ref::SpanRequest& r) {
+    char b[200];
+    std::snprintf(b, sizeof b, "origin (%.9g, %.9g) step (%.9g, %.9g) start %d count %llu", r.x0, r.y0, r.dx, r.dy,
+                  r.start, static_cast<unsigned long long>(r.count));
+    return b;
+}
+
+// Empty when every pixel matches; otherwise the first mismatches with the reference's path and
+// the role of the group.
+std::string mismatches(const ref::SpanResult& want, const std::vector<ref::Lanes>& got) {
+    std::string s;
+    int shown = 0;
+    if (want.pixels.size() != got.size()) return "pixel count differs";
+    for (std::size_t n = 0; n < got.size() && shown < 4; ++n) {
+        if (got[n] == want.pixels[n]) continue;
+        char b[220];
+        std::snprintf(b, sizeof b, "element %zu (group role %s, path %s): want %08x %08x %08x %08x got %08x %08x %08x %08x; ",
+                      n, ref::span_role_name(want.roles[n / 4]), ref::span_path_name(want.path), want.pixels[n][0],
+                      want.pixels[n][1], want.pixels[n][2], want.pixels[n][3], got[n][0], got[n][1], got[n][2], got[n][3]);
+        s += b;
+        ++shown;
+    }
+    return s;
+}
+
+// Roles as letters: F four-lane, P one-pixel, Z zeros, G gather, R row run, I interior.
+std::string role_letters(const ref::SpanResult& r) {
+    std::string s;
+    for (ref::SpanRole role : r.roles) s += "FPZGRI"[static_cast<int>(role)];
+    return s;
+}
+
+// Runs the call in a child (a stray read faults there), compares with the reference.
+void expect_matches(const Copy& c, unsigned s, Image& im, const ref::SpanRequest& r, int junk = 0) {
+    const ref::SpanResult want = ref::span_read(s, ref_image(im), r);
+    const uint64_t groups = groups_of(r.count);
+    GuardedBuffer shared(64 * groups + 16);
+    Outcome got;
+    const ChildOutcome child = in_child([&] {
+        const Outcome o = call_span(c, s, im.descriptor(junk), r, junk);
+        copy_bytes(shared.data(), o.pixels.data(), 64 * groups);
+        int flags[2] = {o.result, o.canaryKept ? 1 : 0};
+        std::memcpy(shared.data() + 64 * groups, flags, sizeof flags);
+    });
+    ASSERT_TRUE(child.clean()) << c.isa << " setting " << s << " " << describe(r) << ": " << child.describe();
+    got.pixels.resize(4 * groups);
+    copy_bytes(got.pixels.data(), shared.data(), 64 * groups);
+    int flags[2];
+    std::memcpy(flags, shared.data() + 64 * groups, sizeof flags);
+    EXPECT_EQ(flags[0], 0) << c.isa << " setting " << s;
+    EXPECT_EQ(flags[1], 1) << c.isa << " setting " << s << ": bytes before the output written";
+    EXPECT_EQ(mismatches(want, got.pixels), "") << c.isa << " setting " << s << " " << describe(r);
+}
+
+class SpanPlain : public ::testing::TestWithParam<Copy> {};
+
+// ---------------------------------------------------------------------------------------------
+// The frame.
+
+TEST_P(SpanPlain, CountZeroTouchesNothing) {
+    // Pixel memory and output on PROT_NONE pages: a count of 0 reads no texel and stores nothing,
+    // on every path (zero steps included, whose one sample would read).
+    const std::size_t ps = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* none = mmap(nullptr, ps, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(none, MAP_FAILED);
+    Image im(Shape{16, 8}, Guard::After, 2);
+    alignas(16) ImageDescriptor d = *im.descriptor();
+    d.data = none;
+    const float steps[][2] = {{0, 0}, {1, 0}, {-1, 0}, {2, 0}, {0.5f, 0}, {1, 1}, {0.3f, 0.7f}};
+    const ChildOutcome o = in_child([&] {
+        for (unsigned s : kSamplers)
+            for (const auto& st : steps) {
+                const int r = span_fn(GetParam(), s)(&d, _mm_setr_ps(3.5f, 2.5f, 0, 0), _mm_setr_ps(st[0], st[1], 0, 0),
+                                                    0, 0, static_cast<float*>(none));
+                if (r != 0) _exit(3);
+            }
+    });
+    EXPECT_TRUE(o.clean()) << o.describe();
+    munmap(none, ps);
+}
+
+TEST_P(SpanPlain, WritesWholeGroupsAndNothingElse) {
+    // count 1..9: 64 x ceil(count / 4) bytes, the elements past count sampled like the others;
+    // the guard page after the last group and the canary before the first catch any other store.
+    Image im(Shape{16, 8}, Guard::After, 2);
+    for (unsigned s : kSamplers)
+        for (uint64_t count = 1; count <= 9; ++count) {
+            const bool normalized = s & 8u;
+            ref::SpanRequest r{normalized ? 0.1f : 1.5f, normalized ? 0.3f : 2.5f, normalized ? 0.05f : 1.0f, 0, 0, count};
+            expect_matches(GetParam(), s, im, r, static_cast<int>(count));
+        }
+}
+
+struct FrameCase {
+    const char* name;
+    ref::SpanRequest r;
+};
+
+TEST_P(SpanPlain, IndexVectorAndCoordinates) {
+    // The carried float index and the product rounded before the sum, in every member.
+    const FrameCase cases[] = {
+        {"start_minus_2", {1.5f, 2.5f, 1.0f, 0.5f, -2, 4}},
+        {"product_rounded_first", {1.0f, 2.5f, 0.333333343f, 0.0f, -3, 4}},
+        {"carried_index_stalls_at_2_26", {0.5f, 2.5f, 1.0f, 0.0f, 67108864, 12}},
+        {"start_wraps", {0.5f, 2.5f, 1.0f, 0.0f, 2147483647, 4}},
+        {"start_near_2_24", {0.5f, 2.5f, 1.0f, 0.0f, 16777214, 8}},
+    };
+    Image im(Shape{16, 8}, Guard::Before, 2);
+    for (const FrameCase& fc : cases)
+        for (unsigned s : kSamplers) {
+            SCOPED_TRACE(fc.name);
+            ref::SpanRequest r = fc.r;
+            if (s & 8u) r.x0 /= 16, r.y0 /= 8, r.dx /= 16, r.dy /= 8;
+            if ((s & 7u) == 0) continue;  // address mode none: the caller keeps samples inside
+            expect_matches(GetParam(), s, im, r);
+        }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths and group roles, from the cases that tell them apart.
+
+struct PathCase {
+    const char* name;
+    unsigned s;
+    int32_t w, h;
+    ref::SpanRequest r;
+    ref::SpanPath path;
+    const char* roles;
+    Guard guard = Guard::After;
+};
+
+using P = ref::SpanPath;
+constexpr float kX34999998 = 3.49999976f;  // 0x405FFFFF
+
+const PathCase kPathCases[] = {
+    // Nearest clamp to border, unnormalised.
+    {"nearest_row_left_crossing_interior_right_crossing", 1, 16, 8, {-5.25f, 2, 1, 0, 0, 30}, P::NearestRowRun, "ZFRRRFZZ"},
+    {"nearest_row_interior_then_zeros", 1, 16, 8, {12, 2, 1, 0, 0, 12}, P::NearestRowRun, "RZZ"},
+    {"nearest_row_straddles_right_end", 1, 16, 8, {14, 2, 1, 0, 0, 12}, P::NearestRowRun, "FZZ"},
+    {"nearest_row_narrow_image", 1, 2, 8, {-1, 2, 1, 0, 0, 12}, P::NearestRowRun, "FZZ"},
+    {"nearest_row_above_image", 1, 16, 8, {3, -0.5f, 1, 0, 0, 12}, P::NearestBorder, "ZZZ"},
+    {"nearest_row_below_image", 1, 16, 8, {3, 8, 1, 0, 0, 12}, P::NearestBorder, "ZZZ"},
+    {"nearest_row_minus_zero", 1, 16, 8, {3, -0.0f, 1, 0, 0, 8}, P::NearestRowRun, "RR"},
+    {"nearest_row_keeps_stepped_texels", 1, 1100, 8, {1023.99993896484375f, 2, 1, 0, 0, 4}, P::NearestRowRun, "R"},
+    {"nearest_guard_fails_for_count_2", 1, 16, 8, {0.99999994f, 2, 1, 0, 0, 2}, P::NearestGeneral, "F"},
+    {"nearest_guard_passes_for_count_1", 1, 16, 8, {0.99999994f, 2, 1, 0, 0, 1}, P::NearestRowRun, "R"},
+    {"nearest_guard_fails_below_zero", 1, 16, 8, {-0x1p-30f, 2, 1, 0, 0, 8}, P::NearestGeneral, "FF"},
+    {"nearest_nan_origin", 1, 16, 8, {kNaN, 2, 1, 0, 0, 8}, P::NearestRowRun, "ZZ"},
+    {"nearest_infinite_origin", 1, 16, 8, {kInf, 2, 1, 0, 0, 8}, P::NearestRowRun, "ZZ"},
+    {"nearest_minus_infinite_origin", 1, 16, 8, {-kInf, 2, 1, 0, 0, 8}, P::NearestRowRun, "ZZ"},
+    {"nearest_general_third_step", 1, 16, 8, {1, 2, 0.333333343f, 0, -3, 8}, P::NearestGeneral, "FF"},
+    {"nearest_general_sloped", 1, 16, 8, {0, 1, 1, 0.1f, 0, 12}, P::NearestGeneral, "FFF"},
+    // The interior bound: float x stays below W while the stepped texels would pass the row's end.
+    {"nearest_row_end_bound", 1, 8388613, 1, {0.5f, 0.5f, 1, 0, 8388609, 4}, P::NearestRowRun, "F"},
+    // Nearest clamp to border, normalised.
+    {"nearest_normalized_one_texel", 9, 16, 8, {0.25f, 0.3f, 1, 0, 0, 8}, P::NearestRowRun, "FZ"},
+    {"nearest_normalized_left_crossing", 9, 16, 8, {-2.5f, 0.3f, 1, 0, 0, 12}, P::NearestRowRun, "FZZ"},
+    {"nearest_normalized_row_outside", 9, 16, 8, {0.25f, 1.5f, 1, 0, 0, 8}, P::NearestRowRun, "FZ"},
+    // Linear: entry and case selection.
+    {"edge_single_sample", 18, 16, 8, {3.7f, 2.2f, 0, 0, 0, 5}, P::Single, "PP"},
+    {"border_single_sample_half_outside", 17, 16, 8, {0.25f, 2.5f, 0, 0, 0, 8}, P::Single, "PP"},
+    {"border_single_sample_inside", 17, 16, 8, {3.7f, 2.2f, 0, 0, 0, 4}, P::Single, "P"},
+    {"border_whole_span_left", 17, 16, 8, {-3, 2.5f, 1, 0, 0, 3}, P::Outside, "Z"},
+    {"border_span_reaches_column_0", 17, 16, 8, {-3, 2.5f, 1, 0, 0, 4}, P::RowRun, "F"},
+    {"border_whole_span_below", 17, 16, 8, {2, 8.5f, 0.7f, 0, 0, 8}, P::Outside, "ZZ"},
+    {"guard_passes_for_count_2", 18, 16, 8, {kX34999998, 2.5f, 1, 0, 0, 2}, P::RowRun, "I"},
+    {"guard_fails_for_count_3", 18, 16, 8, {kX34999998, 2.5f, 1, 0, 0, 3}, P::Fractional, "G"},
+    {"guard_fails_at_2_23", 18, 16, 8, {2.5f, 2.5f, 1, 0, 8388608, 1}, P::General, "G"},
+    {"guard_fails_after_wrap", 17, 16, 8, {2.5f, 2.5f, 1, 0, 2147483647, 2}, P::General, "Z"},
+    {"fractional_y_step_general", 18, 16, 8, {1.5f, 2.5f, 1, 0.5f, 0, 8}, P::General, "GG"},
+    {"row_pair_outside_general", 17, 16, 8, {1.5f, 0.2f, 0.5f, 0, 0, 8}, P::General, "GG"},
+    {"clamped_origin", 18, 200, 8, {1.5f * 0x1p30f, 2.5f, -(1.5f * 0x1p30f - 128), 0.5f, 0, 4}, P::General, "G"},
+    {"edge_inline_stride_two", 18, 16, 8, {1.3f, 2.3f, 2, 0.0000001f, 0, 12}, P::General, "GGG"},
+    {"border_inline_phases", 17, 16, 8, {-20, 3.5f, 1, 0.1f, 0, 48}, P::General, "ZZZZZGGGGGZZ"},
+    // Whole steps whose 32-bit columns would wrap go to the general path.
+    {"edge_wrapping_columns", 18, 16, 16, {0.5f, 0.5f, 0x1p30f, 1, 0, 4}, P::General, "G", Guard::Before},
+    {"border_wrapping_columns", 17, 16, 16, {0.5f, 0.5f, 0x1p30f, 1, 0, 4}, P::General, "G", Guard::Before},
+    {"edge_wrapping_columns_after", 18, 16, 16, {0.5f, 0.5f, 0x1p30f, 1, 0, 4}, P::General, "G"},
+    {"border_origin_beyond_32_bits", 17, 16, 8, {-3.0e9f, 2.5f, 0x1p30f, 0, 0, 8}, P::General, "ZZ"},
+    // Fractional x step on fixed rows.
+    {"edge_fractional_one_row", 18, 16, 8, {2.3f, 2.5f, 0.7f, 0, 0, 24}, P::Fractional, "GGGGFF"},
+    {"border_fractional_one_row", 17, 16, 8, {2.3f, 2.5f, 0.7f, 0, 0, 24}, P::Fractional, "GGGGFF"},
+    {"edge_fractional_descending_two_rows", 18, 16, 8, {14.2f, 2.2f, -0.6f, 0, 0, 24}, P::Fractional, "GGGGGF"},
+    {"border_fractional_leading_zeros", 17, 16, 8, {-9, 3.5f, 0.5f, 0, 0, 48}, P::Fractional, "ZZZZFGGGGGGG"},
+    {"border_fractional_trailing_zeros", 17, 16, 8, {10, 3.5f, 1.5f, 0, 0, 24}, P::Fractional, "GFZZZZ"},
+    {"edge_fractional_zero_step", 18, 16, 8, {kX34999998, 2.5f, 0, 0, 0, 3}, P::Fractional, "G"},
+    {"edge_fractional_descending", 18, 16, 8, {12.3f, 2.5f, -0.7f, 0, 0, 24}, P::Fractional, "GGGGFF"},
+    {"border_fractional_descending", 17, 16, 8, {12.3f, 2.5f, -0.7f, 0, 0, 24}, P::Fractional, "GGGGFZ"},
+    // Fractional path with non-finite values: the edge tests send them to the four-lane core.
+    {"border_fractional_nan_origin", 17, 16, 8, {kNaN, 2.5f, 0.5f, 0, 0, 12}, P::Fractional, "FFF"},
+    {"edge_fractional_infinite_step", 18, 16, 8, {2.5f, 2.5f, kInf, 0, 0, 12}, P::Fractional, "FFF"},
+    {"border_fractional_nan_step", 17, 16, 8, {2.5f, 2.5f, kNaN, 0, 0, 12}, P::Fractional, "FFF"},
+    {"edge_fractional_nan_step", 18, 16, 8, {2.5f, 2.5f, kNaN, 0, 0, 12}, P::Fractional, "FFF"},
+    {"edge_fractional_minus_infinite_origin", 18, 16, 8, {-kInf, 2.5f, 0.5f, 0, 0, 12}, P::Fractional, "FFF"},
+    // Integer steps along a row, clamp to edge.
+    {"edge_row_near_run", 18, 16, 8, {-5.3f, 2.5f, 1, 0, 0, 12}, P::RowRun, "PFI"},
+    {"edge_row_descending_far_run", 18, 16, 8, {10.5f, 3.5f, -1, 0, 0, 16}, P::RowRun, "IIFP"},
+    {"edge_row_all_left", 18, 16, 8, {5.5f, 2.5f, 1, 0, -20, 8}, P::RowRun, "PP"},
+    {"edge_row_ends_at_last_byte", 18, 16, 8, {11.75f, 7.5f, 1, 0, 0, 4}, P::RowRun, "I"},
+    {"edge_row_descending_pairs", 18, 16, 8, {11.75f, 2.5f, -1, 0, 0, 16}, P::RowRun, "IIIF"},
+    {"edge_row_descending_pair_then_far", 18, 16, 8, {7.75f, 2.5f, -1, 0, 0, 16}, P::RowRun, "IIFP"},
+    {"edge_row_descending_single", 18, 16, 8, {3.75f, 2.5f, -1, 0, 0, 16}, P::RowRun, "IFPP"},
+    {"edge_row_clamped_rows_above", 18, 16, 8, {2.3f, 0.2f, 1, 0, 0, 12}, P::RowRun, "III"},
+    {"edge_row_clamped_rows_below", 18, 16, 8, {2.3f, 7.8f, 1, 0, 0, 12}, P::RowRun, "III"},
+    {"edge_row_rows_outside", 18, 16, 8, {2.3f, 9, 1, 0, 0, 12}, P::RowRun, "III"},
+    {"edge_row_step_3", 18, 16, 8, {-20.3f, 2.2f, 3, 0, 0, 24}, P::RowRun, "PFIFPP"},
+    {"edge_row_step_minus_5", 18, 40, 8, {60.3f, 2.2f, -5, 0, 0, 24}, P::RowRun, "PFIFPP"},
+    {"edge_row_step_2", 18, 40, 8, {4, 2, 2, 0, 0, 24}, P::RowRun, "IIIIFP"},
+    {"edge_row_step_minus_2", 18, 40, 8, {70.5f, 2.5f, -2, 0, 0, 40}, P::RowRun, "PPPPIIIIIP"},
+    // Integer steps along a row, clamp to border.
+    {"border_row_near_zeros", 17, 16, 8, {-5.3f, 2.5f, 1, 0, 0, 12}, P::RowRun, "ZFI"},
+    {"border_row_descending", 17, 16, 8, {10.5f, 3.5f, -1, 0, 0, 16}, P::RowRun, "IIFZ"},
+    {"border_row_both_edges", 17, 16, 8, {-10, 5.5f, 1, 0, 0, 40}, P::RowRun, "ZZFIIIFZZZ"},
+    {"border_row_top_row_outside", 17, 16, 8, {2.3f, 0.2f, 1, 0, 0, 12}, P::RowRun, "III"},
+    {"border_row_bottom_row_outside", 17, 16, 8, {2.3f, 7.8f, 1, 0, 0, 12}, P::RowRun, "III"},
+    {"border_row_step_minus_3", 17, 40, 8, {60.3f, 2.2f, -3, 0, 0, 40}, P::RowRun, "ZFIIIFZZZZ"},
+    {"border_row_one_texel_wide", 17, 1, 8, {-2.25f, 3.5f, 1, 0, 0, 12}, P::RowRun, "FZZ"},
+    // Integer diagonal steps.
+    {"edge_vertical_on_centres", 18, 8, 17, {7.5f, 2.5f, 0, 1, 0, 12}, P::Diagonal, "III"},
+    {"edge_diagonal_head_and_tail", 18, 16, 40, {0.7f, 0.3f, 1, 1, 0, 36}, P::Diagonal, "FIIFFFFFF"},
+    {"border_diagonal_none_gone", 17, 16, 40, {0.7f, 0.3f, 1, 1, 0, 36}, P::Diagonal, "FIIFFFFFF"},
+    {"border_diagonal_zero_runs", 17, 16, 16, {-10.5f, -12.5f, 1, 1, 0, 40}, P::Diagonal, "ZZZFIIFFZZ"},
+    {"edge_diagonal_long_head", 18, 16, 16, {-10.5f, -12.5f, 1, 1, 0, 40}, P::Diagonal, "FFFFIIFFFF"},
+    {"border_diagonal_variant_1", 17, 16, 16, {30.5f, -6.5f, -1, 1, 0, 40}, P::Diagonal, "ZZZFIFZZZZ"},
+    {"border_diagonal_variant_3", 17, 16, 40, {15.3f, 39.6f, -1, -2, 0, 20}, P::Diagonal, "FIIFZ"},
+    {"border_diagonal_variant_2", 17, 16, 16, {3.5f, 20.5f, 1, -1, 0, 32}, P::Diagonal, "ZFIFFFZZ"},
+    {"edge_vertical_straddles_column_0", 18, 16, 16, {0.25f, 3.5f, 0, 1, 0, 12}, P::Diagonal, "FFF"},
+    {"border_vertical_straddles_column_0", 17, 16, 16, {0.25f, 3.5f, 0, 1, 0, 12}, P::Diagonal, "FFF"},
+    {"edge_diagonal_centres", 18, 16, 16, {-9.5f, -9.5f, 1, 1, 0, 40}, P::Diagonal, "FFFIIIFFFF"},
+    {"edge_diagonal_blended", 18, 16, 16, {-9.25f, -9.25f, 1, 1, 0, 40}, P::Diagonal, "FFFIIIFFFF"},
+    {"edge_diagonal_never_inside", 18, 16, 16, {-100, 5, 1, -1, 0, 8}, P::Diagonal, "FF"},
+    {"edge_diagonal_steep", 18, 16, 40, {14.5f, 38.25f, -3, -1, 0, 16}, P::Diagonal, "IFFF"},
+};
+
+using u16test::PrintTo;
+
+class SpanPaths : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(SpanPaths, ReferencePathAndRoles) {
+    // The reference follows the cases as the members' descriptions lay them out.
+    const PathCase& pc = GetParam();
+    Image im(Shape{pc.w, pc.h}, pc.guard, 2);
+    const ref::SpanResult want = ref::span_read(pc.s, ref_image(im), pc.r);
+    EXPECT_EQ(ref::span_path_name(want.path), std::string(ref::span_path_name(pc.path)));
+    EXPECT_EQ(role_letters(want), pc.roles);
+}
+
+TEST_P(SpanPaths, EveryCopyMatchesTheReference) {
+    const PathCase& pc = GetParam();
+    Image im(Shape{pc.w, pc.h}, pc.guard, 2);
+    for (const Copy& c : u16test::runnable_copies()) {
+        for (int junk = 0; junk < 2; ++junk) expect_matches(c, pc.s, im, pc.r, junk);
+    }
+}
+
+// The same spans with the image placed against the other guard page.
+TEST_P(SpanPaths, OtherGuard) {
+    const PathCase& pc = GetParam();
+    if (static_cast<int64_t>(pc.w) * pc.h > (1 << 20)) GTEST_SKIP() << "large image";
+    Image im(Shape{pc.w, pc.h}, pc.guard == Guard::After ? Guard::Before : Guard::After, 2);
+    for (const Copy& c : u16test::runnable_copies()) expect_matches(c, pc.s, im, pc.r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpanPaths, ::testing::ValuesIn(kPathCases), u16test::case_name<PathCase>);
+
+// ---------------------------------------------------------------------------------------------
+// Check values where the roles differ in the last bit.
+
+struct Texels {
+    Image& im;
+    void set(int32_t x, int32_t y, uint16_t r, uint16_t g = 0, uint16_t b = 0) {
+        uint8_t* p = im.data() + im.offset(x, y);
+        u16test::put16(p, r);
+        u16test::put16(p + 2, g);
+        u16test::put16(p + 4, b);
+    }
+};
+
+std::vector<ref::Lanes> run_direct(const Copy& c, unsigned s, Image& im, const ref::SpanRequest& r) {
+    return call_span(c, s, im.descriptor(), r).pixels;
+}
+
+TEST_P(SpanPlain, BlendFormsOfTheWholeTexelPaths) {
+    Image im(Shape{16, 8}, Guard::After, 2);
+    std::memset(im.data(), 0, im.bytes());
+    Texels t{im};
+    // Step 2: the pair blends the stored values, then scales (scale x 1002.5); step 1 scales each
+    // texel first. Rows 1 and 2 equal, so the y blend keeps the row value.
+    for (int y : {1, 2}) t.set(3, y, 1000), t.set(4, y, 1005), t.set(5, y, 1000);
+    for (unsigned s : {17u, 18u}) {
+        EXPECT_EQ(run_direct(GetParam(), s, im, {4.0f, 2.0f, 2.0f, 0, 0, 4})[0][0], 0x3C7AA0FBu) << s;
+        EXPECT_EQ(run_direct(GetParam(), s, im, {4.0f, 2.0f, 1.0f, 0, 0, 4})[0][0], 0x3C7AA0FAu) << s;
+    }
+    // The diagonal interior blends the stored values as well: 28 and 1028 with w 0.25.
+    Image dim(Shape{16, 16}, Guard::After, 2);
+    std::memset(dim.data(), 0, dim.bytes());
+    Texels dt{dim};
+    for (int n = 0; n < 4; ++n) dt.set(2 + n, 2 + n, 28), dt.set(3 + n, 2 + n, 1028);
+    for (unsigned s : {17u, 18u}) {
+        const auto px = run_direct(GetParam(), s, dim, {2.75f, 2.5f, 1, 1, 0, 4});
+        EXPECT_EQ(px[0][0], 0x3B8B008Bu) << s;
+    }
+}
+
+TEST_P(SpanPlain, InteriorKeepsTheOriginsWeight) {
+    // x0 = 3.0000002: every interior element blends with w 0.50000024, also element 1, whose own
+    // coordinate rounds to 4.0 (the four-lane read would give 0.5).
+    Image im(Shape{16, 8}, Guard::After, 2);
+    std::memset(im.data(), 0, im.bytes());
+    Texels t{im};
+    for (int x = 0; x < 16; ++x) t.set(x, 2, x % 2 ? 0 : 65535);
+    for (unsigned s : {17u, 18u}) {
+        const auto px = run_direct(GetParam(), s, im, {3.0000002f, 2.5f, 1, 0, 0, 4});
+        EXPECT_EQ(px[1][0], 0x3F000004u) << s;
+    }
+}
+
+TEST_P(SpanPlain, BorderRowsFadeWithTheWeight) {
+    Image im(Shape{16, 8}, Guard::After, 2);
+    for (float y0 : {0.2f, 7.8f}) {
+        const auto px = run_direct(GetParam(), 17, im, {2.5f, y0, 1, 0, 0, 4});
+        EXPECT_EQ(px[0][3], y0 < 1 ? 0x3F333333u : 0x3F333330u) << y0;
+    }
+}
+
+TEST_P(SpanPlain, SingleSampleBlendsStoredValues) {
+    // A 2 x 1 image, red 65535 and 0, at (1.1, 0.5): (65535 + w (0 - 65535)) x scale, bits
+    // 0x3ECCCCCD; scaling each texel first would give 0x3ECCCCCC.
+    Image im(Shape{2, 1}, Guard::After, 2);
+    std::memset(im.data(), 0, im.bytes());
+    Texels t{im};
+    t.set(0, 0, 65535);
+    for (unsigned s : {17u, 18u}) {
+        const auto px = run_direct(GetParam(), s, im, {1.1f, 0.5f, 0, 0, 0, 4});
+        for (const auto& p : px) EXPECT_EQ(p[0], 0x3ECCCCCDu) << s;
+    }
+    // A zero step whose x guard fails takes the fractional path: scaled first.
+    const auto px = run_direct(GetParam(), 18, im, {1.1f, 0.5f, 0, 0, 0, 1u << 22});
+    EXPECT_EQ(px[0][0], 0x3ECCCCCCu);
+}
+
+TEST_P(SpanPlain, NearestRowRunStepsFromItsFirstTexel) {
+    // x0 = 1024 - 2^-14: the run reads texels 1023..1026 although lanes 1..3 round to 1025..1027.
+    Image im(Shape{1100, 4}, Guard::After, 2);
+    const auto px = run_direct(GetParam(), 1, im, {1023.99993896484375f, 2, 1, 0, 0, 4});
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(px[k], ref::float_result(ref::load_texel(im.data() + im.offset(1023 + k, 2)))) << k;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Random spans against the reference, every member, both guards.
+
+TEST_P(SpanPlain, RandomAgainstReference) {
+    u16test::Rng rng(0x5ba7 + std::hash<std::string>{}(GetParam().isa));
+    const float steps[] = {0, 1, -1, 2, -2, 3, -3, 5, 0.5f, -0.75f, 0.3f, 1.25f};
+    for (int iter = 0; iter < 60; ++iter) {
+        const int32_t w = rng.range(1, 40), h = rng.range(1, 20);
+        Image im(Shape{w, h, 1, rng.range(0, 3) * 2}, iter % 2 ? Guard::Before : Guard::After, 2);
+        im.fill_random(rng.next());
+        for (unsigned s : kSamplers) {
+            const bool normalized = s & 8u, none = (s & 7u) == 0;
+            ref::SpanRequest r;
+            auto frac = [&] { return rng.range(0, 15) * 0.25f + (rng.chance(30) ? rng.range(1, 999) * 1e-4f : 0.0f); };
+            r.x0 = rng.range(-w, 2 * w) + frac();
+            r.y0 = rng.range(-h, 2 * h) + frac();
+            r.dx = steps[rng.range(0, 11)];
+            r.dy = rng.chance(45) ? 0.0f : steps[rng.range(0, 11)];
+            r.start = rng.chance(20) ? rng.range(-1000, 1000) : rng.range(-8, 8);
+            r.count = static_cast<uint64_t>(rng.range(0, 48));
+            if (none) {
+                // Address mode none: the caller keeps every sample inside.
+                r.x0 = 0.5f + static_cast<float>(rng.range(0, w - 1)), r.y0 = 0.5f + static_cast<float>(rng.range(0, h - 1));
+                r.dx = r.dy = 0;
+                r.start = 0;
+            }
+            if (normalized) r.x0 /= w, r.y0 /= h, r.dx /= w, r.dy /= h;
+            expect_matches(GetParam(), s, im, r, iter);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every row guarded by itself: the row and whole-texel paths read only texels of the rows and
+// columns their groups use, nothing past either end of a row.
+
+struct RowSpan {
+    unsigned s;
+    ref::SpanRequest r;
+};
+// Origins chosen so that interior groups end on column 39 (the row's last) or column 0.
+const RowSpan kRowSpans[] = {
+    {1, {0.5f, 3.5f, 1, 0, 0, 60}},        // nearest row run
+    {1, {-2.5f, 3.5f, 1, 0, 0, 60}},
+    {18, {3.75f, 3.25f, 1, 0, 0, 60}},     // row runs: blended, two rows
+    {18, {39.75f, 3.25f, -1, 0, 0, 60}},
+    {18, {0.5f, 3.5f, 1, 0, 0, 60}},       // on texel centres, one row
+    {18, {39.5f, 3.5f, -1, 0, 0, 60}},
+    {18, {1.5f, 3.5f, 2, 0, 0, 24}},
+    {18, {0.75f, 3.25f, 2, 0, 0, 24}},
+    {18, {39.5f, 3.5f, -2, 0, 0, 24}},
+    {18, {38.75f, 3.5f, -2, 0, 0, 24}},
+    {18, {6.5f, 3.75f, 3, 0, 0, 16}},
+    {18, {39.5f, 3.5f, -3, 0, 0, 16}},
+    {17, {3.75f, 3.5f, 1, 0, 0, 60}},
+    {17, {39.75f, 0.25f, -1, 0, 0, 60}},   // top row outside
+    {17, {0.75f, 7.75f, 2, 0, 0, 24}},     // bottom row outside
+    {17, {38.75f, 3.5f, -5, 0, 0, 12}},
+    {18, {0.5f, 3.25f, 0.7f, 0, 0, 64}},   // fractional
+    {17, {39.5f, 3.5f, -0.7f, 0, 0, 64}},
+    {18, {0.75f, 0.25f, 1, 1, 0, 12}},     // diagonal, every variant
+    {17, {39.25f, 0.5f, -1, 1, 0, 12}},
+    {18, {0.5f, 7.75f, 3, -1, 0, 12}},
+    {17, {39.75f, 7.5f, -2, -1, 0, 12}},
+    {18, {39.5f, 0.5f, 0, 1, 0, 12}},      // vertical on the last column
+    {17, {0.5f, 7.5f, 0, -1, 0, 12}},
+};
+
+TEST_P(SpanPlain, RowPathsStayInsideTheirRows) {
+    for (u16test::Side side : {u16test::Side::High, u16test::Side::Low}) {
+        u16test::PagedRows img(40, 8, 1, 2);
+        img.arrange(side, side == u16test::Side::High ? 39 : 0);
+        img.fill_random(0x40);
+        const ref::SpanImage im{img.data(), img.row_pitch(), 40, 8};
+        for (const RowSpan& rs : kRowSpans) {
+            const ref::SpanResult want = ref::span_read(rs.s, im, rs.r);
+            const uint64_t groups = groups_of(rs.r.count);
+            GuardedBuffer shared(64 * groups);
+            const ChildOutcome o = in_child([&] {
+                const Outcome got = call_span(GetParam(), rs.s, img.desc(), rs.r);
+                copy_bytes(shared.data(), got.pixels.data(), 64 * groups);
+            });
+            ASSERT_TRUE(o.clean()) << rs.s << " " << describe(rs.r) << ": " << o.describe();
+            std::vector<ref::Lanes> got(4 * groups);
+            copy_bytes(got.data(), shared.data(), 64 * groups);
+            EXPECT_EQ(mismatches(want, got), "") << rs.s << " " << describe(rs.r);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// 64-bit addresses: rows 2^30 bytes apart, only the last one accessible, at 3 x 2^30.
+
+TEST_P(SpanPlain, RowOffsetsBeyond2To31) {
+    u16test::SparseImage img(int64_t{1} << 30, 0, 64, 4, 1);
+    if (!img.ok()) GTEST_SKIP() << "cannot reserve address space";
+    img.open_row(3, 0, 0x31);
+    const ref::SpanImage im{img.data(), img.row_pitch(), 64, 4};
+    struct Sparse {
+        unsigned s;
+        ref::SpanRequest r;
+    };
+    const Sparse spans[] = {
+        {1, {-2.5f, 3.5f, 1, 0, 0, 40}},       // nearest row run
+        {18, {-5.25f, 3.5f, 1, 0, 0, 80}},     // row runs, each form
+        {18, {70.5f, 3.5f, -1, 0, 0, 80}},
+        {18, {2.75f, 3.5f, 2, 0, 0, 40}},
+        {18, {60.5f, 3.5f, -3, 0, 0, 24}},
+        {17, {-5.25f, 3.5f, 1, 0, 0, 80}},
+        {17, {70.25f, 3.5f, -1, 0, 0, 80}},
+        {17, {1.5f, 3.5f, 2, 0, 0, 40}},
+        {18, {1.3f, 3.5f, 0.7f, 0, 0, 80}},    // fractional
+        {17, {1.3f, 3.5f, 0.7f, 0, 0, 80}},
+        {18, {10.3f, 3.5f, 0, 0, 0, 8}},       // single sample
+        {17, {10.3f, 3.5f, 0, 0, 0, 8}},
+        {18, {1.3f, 3.5f, 0.7f, 0.0001f, 0, 40}},  // general
+        {17, {1.3f, 3.5f, 0.7f, 0.0001f, 0, 40}},
+    };
+    for (const Sparse& sp : spans) {
+        const ref::SpanResult want = ref::span_read(sp.s, im, sp.r);
+        const uint64_t groups = groups_of(sp.r.count);
+        GuardedBuffer shared(64 * groups);
+        const ChildOutcome o = in_child([&] {
+            const Outcome got = call_span(GetParam(), sp.s, img.desc(), sp.r);
+            copy_bytes(shared.data(), got.pixels.data(), 64 * groups);
+        });
+        ASSERT_TRUE(o.clean()) << sp.s << " " << describe(sp.r) << ": " << o.describe();
+        std::vector<ref::Lanes> got(4 * groups);
+        copy_bytes(got.data(), shared.data(), 64 * groups);
+        EXPECT_EQ(mismatches(want, got), "") << sp.s << " " << describe(sp.r);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The private one-pixel read keeps its name and computes the one-pixel clamp-to-edge read.
+
+TEST_P(SpanPlain, PrivateOnePixelRead) {
+    const std::string name = std::string("__read_2d_ff_unnormalized_linear_clamp_edge_unorm16_rgbx_") + GetParam().isa;
+    const auto addrs = u16test::library_symbols().addresses_of(name);
+    ASSERT_EQ(addrs.size(), 1u) << name;
+    for (int i = 0; i < 1027; ++i) EXPECT_NE(reinterpret_cast<uintptr_t>(GetParam().plain[i]), addrs[0]) << i;
+    using OneFn = __m128 (*)(const ImageDescriptor*, __m128);
+    const OneFn fn = reinterpret_cast<OneFn>(addrs[0]);
+    Image im(Shape{16, 8}, Guard::After, 2);
+    ref::Extent e;
+    e.size[0] = 16, e.size[1] = 8, e.maxIndex[0] = 15, e.maxIndex[1] = 7;
+    const ref::Fetch fetch = [&](int32_t x, int32_t y, int32_t) { return ref::load_texel(im.data() + im.offset(x, y)); };
+    const float coords[][2] = {{3.5f, 2.5f}, {3.7f, 2.2f}, {0.25f, 1}, {-3, 2}, {16, 2}, {21, 2},
+                               {15.25f, 3}, {kNaN, 2.5f}, {2.5f, kNaN}, {-kInf, 8}, {15.75f, 7.75f}};
+    for (const auto& cxy : coords) {
+        const float c[3] = {cxy[0], cxy[1], 0};
+        const ref::Lanes want = ref::read_linear({ref::Mode::Edge, false, true}, ref::Shape::Image2d, c, e, fetch);
+        alignas(16) uint32_t got[4];
+        _mm_store_ps(reinterpret_cast<float*>(got), fn(im.descriptor(), _mm_setr_ps(cxy[0], cxy[1], kNaN, 1)));
+        EXPECT_EQ(ref::Lanes({got[0], got[1], got[2], got[3]}), want) << cxy[0] << ", " << cxy[1];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, SpanPlain, ::testing::ValuesIn(u16test::runnable_copies()),
+                         [](const ::testing::TestParamInfo<Copy>& i) { return u16test::copy_name(i.param); });
+
+}  // namespace
