@@ -150,6 +150,29 @@ inline __m128 pair_alpha_one(__m128 scaled, const unsigned char* read_constants)
 #endif
 }
 
+// ---- texel words widened for the span reads' row loads ----
+// The low four 16-bit words of a vector as 32-bit lanes: r, g, b and a fourth lane that must
+// not matter. The SSE4.1 and AVX copies zero-extend (from memory, where the words come straight
+// from a load) and leave the fourth lane
+// as loaded; the baseline sets the fourth word to 0xFFFF first. finish_alpha then makes lane 3
+// exactly 1.0: a blend with 1.0, or nothing in the baseline, whose 65535 x read scale (blended
+// with itself, if at all) already is 1.0.
+inline __m128i widen_words(__m128i w) {
+#if defined(U16_COPY_SSE3)
+    const __m128i alpha = _mm_set_epi32(0, 0, static_cast<int>(0xFFFF0000u), 0);
+    return _mm_unpacklo_epi16(_mm_or_si128(w, alpha), _mm_setzero_si128());
+#else
+    return _mm_cvtepu16_epi32(w);
+#endif
+}
+inline __m128 finish_alpha(__m128 v) {
+#if defined(U16_COPY_SSE3)
+    return v;
+#else
+    return _mm_blend_ps(v, _mm_set1_ps(1.0f), 0x8);
+#endif
+}
+
 // ---- lane access (SSE2 forms, identical in every copy) ----
 template <int Lane>
 inline int32_t lane_i32(__m128i v) {

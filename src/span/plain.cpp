@@ -113,15 +113,41 @@ U16_INLINE void nearest_border(const Request& q, float* out) {
             int64_t col = tx;
             const int64_t last = d->maxIndex[0];
             const __m128 scale = slot_ps(read_anchor(d), rc::kReadScale);
+            // Where every element index is exact, group g's lanes sit at x0 + float(start + 4g
+            // + k) and lane 3 is the largest: the groups that stay below W end where that one
+            // float sum reaches W, found once by bisection instead of tested group by group.
+            uint64_t end = 0;
+            const int64_t lastIndex = int64_t{q.start} + static_cast<int64_t>(4 * G) + 3;
+            if (G < (uint64_t{1} << 22) && q.start > -(1 << 24) && lastIndex < (1 << 24)) {
+                const float x0 = lane_f<0>(q.origin), w = d->size[0];
+                auto below = [&](uint64_t h) {
+                    return x0 + static_cast<float>(q.start + static_cast<int64_t>(4 * h) + 3) < w;
+                };
+                uint64_t lo = g + 1, hi = G;  // the first group at or past W lies in [lo, hi]
+                while (lo < hi) {
+                    const uint64_t mid = lo + (hi - lo) / 2;
+                    if (below(mid)) lo = mid + 1;
+                    else hi = mid;
+                }
+                end = lo;
+            }
             for (;;) {
                 if (col + 3 > last) return sampling_loop<S>(q, out, g, idx);
                 const Quad p = run4_pixels(a, scale);
                 store_quad(out, g, p);
-                next();
-                if (g >= G) return;
-                inside = below_width();
+                ++g;
                 a += 24;
                 col += 4;
+                if (end != 0) {
+                    if (g < end) continue;
+                    idx.i = fresh_index(d, q.start, g);
+                    if (g >= G) return;
+                    inside = below_width();
+                    break;
+                }
+                idx.advance(d);
+                if (g >= G) return;
+                inside = below_width();
                 if (inside != 0xF) break;
             }
         }

@@ -17,27 +17,29 @@
 
 namespace u16::U16_NS::span {
 
-// Words r, g, b (and anything) in the low 64 bits: the fourth word becomes 0xFFFF, so the
-// converted alpha is 65535 x scale = 1.0 exactly, in every copy.
-U16_INLINE __m128 texel_pixel(__m128i words, __m128 scale) {
-    const __m128i w = _mm_or_si128(words, _mm_set_epi32(0, 0, static_cast<int>(0xFFFF0000u), 0));
-    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(w, _mm_setzero_si128())), scale);
+// A texel's words as a pixel, scaled: r, g, b, and an alpha lane that finish_alpha settles (it
+// is 1.0 already in the baseline copy). Every blend of the interiors runs on such values; the
+// alpha becomes exactly 1.0 before a pixel is stored or blended with a border row.
+U16_INLINE __m128 texel_value(__m128i words, __m128 scale) {
+    return _mm_mul_ps(_mm_cvtepi32_ps(widen_words(words)), scale);
 }
-// The last two bytes' texel of an 8-byte load: words 1..3.
+// The texel in the last six bytes of an 8-byte load: words 1..3.
 U16_INLINE __m128i high_texel(uintptr_t a) { return _mm_srli_epi64(load8(a), 16); }
 
-// Four consecutive texels at a (24 bytes, nothing beyond).
-U16_INLINE Quad run4_pixels(uintptr_t a, __m128 scale) {
-    return {texel_pixel(load8(a), scale), texel_pixel(load8(a + 6), scale),
-            texel_pixel(load8(a + 12), scale), texel_pixel(high_texel(a + 16), scale)};
+// Four consecutive texels at a (24 bytes, nothing beyond), alpha unsettled.
+U16_INLINE Quad run4_values(uintptr_t a, __m128 scale) {
+    return {texel_value(load8(a), scale), texel_value(load8(a + 6), scale),
+            texel_value(load8(a + 12), scale), texel_value(high_texel(a + 16), scale)};
 }
+U16_INLINE Quad finish_quad(const Quad& q) {
+    return {finish_alpha(q.v0), finish_alpha(q.v1), finish_alpha(q.v2), finish_alpha(q.v3)};
+}
+U16_INLINE Quad run4_pixels(uintptr_t a, __m128 scale) { return finish_quad(run4_values(a, scale)); }
 
 // Two adjacent texels at a (exactly their 12 bytes) blended on the stored values, then scaled.
-U16_INLINE __m128 raw_pair_pixel(uintptr_t a, __m128 w, __m128 scale) {
-    const __m128i alpha = _mm_set_epi32(0, 0, static_cast<int>(0xFFFF0000u), 0);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128 l = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_or_si128(load8(a), alpha), zero));
-    const __m128 r = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_or_si128(high_texel(a + 4), alpha), zero));
+U16_INLINE __m128 raw_pair_value(uintptr_t a, __m128 w, __m128 scale) {
+    const __m128 l = _mm_cvtepi32_ps(widen_words(load8(a)));
+    const __m128 r = _mm_cvtepi32_ps(widen_words(high_texel(a + 4)));
     return _mm_mul_ps(lerp(l, r, w), scale);
 }
 
@@ -59,30 +61,30 @@ U16_INLINE Quad row_values(uintptr_t p, int64_t stride, __m128 w, __m128 scale, 
         return run4_pixels(p, scale);
     } else if constexpr (F == RowForm::RunDown) {
         // Columns a - 3 .. a: bytes p - 18 .. p + 5.
-        return {texel_pixel(high_texel(p - 2), scale), texel_pixel(load8(p - 6), scale),
-                texel_pixel(load8(p - 12), scale), texel_pixel(load8(p - 18), scale)};
+        return {texel_value(high_texel(p - 2), scale), texel_value(load8(p - 6), scale),
+                texel_value(load8(p - 12), scale), texel_value(load8(p - 18), scale)};
     } else if constexpr (F == RowForm::Texel) {
         const uintptr_t s = static_cast<uintptr_t>(stride);
-        return {texel_pixel(load_texel_words(p), scale), texel_pixel(load_texel_words(p + s), scale),
-                texel_pixel(load_texel_words(p + 2 * s), scale), texel_pixel(load_texel_words(p + 3 * s), scale)};
+        return {texel_value(load_texel_words(p), scale), texel_value(load_texel_words(p + s), scale),
+                texel_value(load_texel_words(p + 2 * s), scale), texel_value(load_texel_words(p + 3 * s), scale)};
     } else if constexpr (F == RowForm::Slide) {
         // Columns a + 1 .. a + 4: bytes p + 6 .. p + 29; column a is the carried texel.
-        const __m128 t1 = texel_pixel(load8(p + 6), scale), t2 = texel_pixel(load8(p + 12), scale);
-        const __m128 t3 = texel_pixel(load8(p + 18), scale), t4 = texel_pixel(high_texel(p + 22), scale);
+        const __m128 t1 = texel_value(load8(p + 6), scale), t2 = texel_value(load8(p + 12), scale);
+        const __m128 t3 = texel_value(load8(p + 18), scale), t4 = texel_value(high_texel(p + 22), scale);
         const Quad q{lerp(carry, t1, w), lerp(t1, t2, w), lerp(t2, t3, w), lerp(t3, t4, w)};
         carry = t4;
         return q;
     } else if constexpr (F == RowForm::SlideDown) {
         // Lane k blends columns a - k and a - k + 1; column a + 1 is the carried texel.
-        const __m128 u0 = texel_pixel(load8(p), scale), u1 = texel_pixel(load8(p - 6), scale);
-        const __m128 u2 = texel_pixel(load8(p - 12), scale), u3 = texel_pixel(load8(p - 18), scale);
+        const __m128 u0 = texel_value(load8(p), scale), u1 = texel_value(load8(p - 6), scale);
+        const __m128 u2 = texel_value(load8(p - 12), scale), u3 = texel_value(load8(p - 18), scale);
         const Quad q{lerp(u0, carry, w), lerp(u1, u0, w), lerp(u2, u1, w), lerp(u3, u2, w)};
         carry = u3;
         return q;
     } else {
         const uintptr_t s = static_cast<uintptr_t>(stride);
-        return {raw_pair_pixel(p, w, scale), raw_pair_pixel(p + s, w, scale),
-                raw_pair_pixel(p + 2 * s, w, scale), raw_pair_pixel(p + 3 * s, w, scale)};
+        return {raw_pair_value(p, w, scale), raw_pair_value(p + s, w, scale),
+                raw_pair_value(p + 2 * s, w, scale), raw_pair_value(p + 3 * s, w, scale)};
     }
 }
 
@@ -90,8 +92,8 @@ U16_INLINE Quad row_values(uintptr_t p, int64_t stride, __m128 w, __m128 scale, 
 // interior group, read within that group's texels.
 template <RowForm F>
 U16_INLINE __m128 first_carry(uintptr_t p, __m128 scale) {
-    if constexpr (F == RowForm::Slide) return texel_pixel(load8(p), scale);
-    else if constexpr (F == RowForm::SlideDown) return texel_pixel(high_texel(p + 4), scale);
+    if constexpr (F == RowForm::Slide) return texel_value(load8(p), scale);
+    else if constexpr (F == RowForm::SlideDown) return texel_value(high_texel(p + 4), scale);
     else return _mm_setzero_ps();
 }
 
@@ -122,7 +124,14 @@ U16_INLINE void interior_loop(const ImageDescriptor* d, float* out, uint64_t g0,
         Quad top = rows.in0 ? row_values<F>(p, stride, wx, scale, c0) : zero;
         if (rows.two) {
             const Quad bottom = rows.in1 ? row_values<F>(p + pitch, stride, wx, scale, c1) : zero;
-            top = lerp_quad(top, bottom, wy);
+            if (rows.in0 && rows.in1) {
+                top = finish_quad(lerp_quad(top, bottom, wy));
+            } else {
+                // A border row: the other row's alpha 1.0 fades with the weight.
+                top = lerp_quad(rows.in0 ? finish_quad(top) : zero, rows.in1 ? finish_quad(bottom) : zero, wy);
+            }
+        } else if (rows.in0) {
+            top = finish_quad(top);
         }
         float* o = out + 16 * g;
         _mm_store_ps(o, top.v0);
