@@ -257,4 +257,63 @@ using Ret4 = __m128;
     } while (0)
 #endif
 
+// ---- two pixels in one value ----
+// One 256-bit register in the AVX10 copy, two 128-bit registers in the others: the same float
+// operation on both halves either way, so the bits agree.
+#if defined(U16_COPY_AVX10)
+using Pair = __m256;
+U16_INLINE Pair pair_set1(float v) { return _mm256_set1_ps(v); }
+U16_INLINE Pair pair_of(__m128 lo, __m128 hi) { return join(lo, hi); }
+U16_INLINE Pair pair_from_int(__m128i lo, __m128i hi) {
+    return _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1));
+}
+U16_INLINE Pair pair_add(Pair a, Pair b) { return _mm256_add_ps(a, b); }
+U16_INLINE Pair pair_sub(Pair a, Pair b) { return _mm256_sub_ps(a, b); }
+U16_INLINE Pair pair_mul(Pair a, Pair b) { return _mm256_mul_ps(a, b); }
+U16_INLINE __m128 pair_lo(Pair v) { return low_half(v); }
+U16_INLINE __m128 pair_hi(Pair v) { return high_half(v); }
+#else
+struct Pair {
+    __m128 lo, hi;
+};
+U16_INLINE Pair pair_set1(float v) { return {_mm_set1_ps(v), _mm_set1_ps(v)}; }
+U16_INLINE Pair pair_of(__m128 lo, __m128 hi) { return {lo, hi}; }
+U16_INLINE Pair pair_from_int(__m128i lo, __m128i hi) { return {_mm_cvtepi32_ps(lo), _mm_cvtepi32_ps(hi)}; }
+U16_INLINE Pair pair_add(Pair a, Pair b) { return {_mm_add_ps(a.lo, b.lo), _mm_add_ps(a.hi, b.hi)}; }
+U16_INLINE Pair pair_sub(Pair a, Pair b) { return {_mm_sub_ps(a.lo, b.lo), _mm_sub_ps(a.hi, b.hi)}; }
+U16_INLINE Pair pair_mul(Pair a, Pair b) { return {_mm_mul_ps(a.lo, b.lo), _mm_mul_ps(a.hi, b.hi)}; }
+U16_INLINE __m128 pair_lo(Pair v) { return v.lo; }
+U16_INLINE __m128 pair_hi(Pair v) { return v.hi; }
+#endif
+// The low halves of a and b as one pair, and the high halves.
+U16_INLINE Pair pair_lows(Pair a, Pair b) {
+#if defined(U16_COPY_AVX10)
+    return _mm256_permute2f128_ps(a, b, 0x20);
+#else
+    return {a.lo, b.lo};
+#endif
+}
+U16_INLINE Pair pair_highs(Pair a, Pair b) {
+#if defined(U16_COPY_AVX10)
+    return _mm256_permute2f128_ps(a, b, 0x31);
+#else
+    return {a.hi, b.hi};
+#endif
+}
+// finish_alpha on both halves.
+U16_INLINE Pair pair_finish_alpha(Pair v) {
+#if defined(U16_COPY_AVX10)
+    return _mm256_blend_ps(v, _mm256_set1_ps(1.0f), 0x88);
+#else
+    return {finish_alpha(v.lo), finish_alpha(v.hi)};
+#endif
+}
+// Two 16-byte aligned stores, the low half first.
+U16_INLINE void pair_store(float* out, Pair v) {
+    _mm_store_ps(out, pair_lo(v));
+    _mm_store_ps(out + 4, pair_hi(v));
+}
+// a + w (b - a), each operation rounded, as lerp.
+U16_INLINE Pair pair_lerp(Pair a, Pair b, Pair w) { return pair_add(a, pair_mul(w, pair_sub(b, a))); }
+
 }  // namespace u16::U16_NS

@@ -141,6 +141,50 @@ U16_INLINE void interior_loop(const ImageDescriptor* d, float* out, uint64_t g0,
     }
 }
 
+// Steps of +1 and -1 blended on two rows inside the image: the texel of a column on both rows in
+// one pair, both rows' x blends at once, then the y blend of the halves; the same operations as
+// row_values<Slide / SlideDown> on each row and lerp_quad.
+template <bool Down>
+U16_INLINE void slide_two_rows(const ImageDescriptor* d, float* out, uint64_t g0, uint64_t g1, uintptr_t p,
+                               float wxs, float wys) {
+    const uintptr_t pitch = static_cast<uintptr_t>(d->rowPitch);
+    const Pair wx = pair_set1(wxs);
+    const Pair wy = pair_set1(wys);
+    Pair scale = pair_set1(_mm_cvtss_f32(slot_ps(read_anchor(d), rc::kReadScale)));
+    auto column = [&](uintptr_t a) U16_ALWAYS_INLINE {
+        return pair_mul(pair_from_int(widen_words(load8(a)), widen_words(load8(a + pitch))), scale);
+    };
+    auto last_column = [&](uintptr_t a) U16_ALWAYS_INLINE {
+        return pair_mul(pair_from_int(widen_words(high_texel(a)), widen_words(high_texel(a + pitch))), scale);
+    };
+    // Pixels k and k + 1 from their (top, bottom) pairs.
+    auto pixels = [&](Pair a, Pair b) U16_ALWAYS_INLINE {
+        const Pair top = pair_lows(a, b), bottom = pair_highs(a, b);
+        return pair_finish_alpha(pair_lerp(top, bottom, wy));
+    };
+    Pair carry = Down ? last_column(p + 4) : column(p);
+    for (uint64_t g = g0; g < g1; ++g) {
+        scale = pair_set1(_mm_cvtss_f32(slot_ps(read_anchor(d), rc::kReadScale)));
+        Pair v0, v1, v2, v3;
+        if constexpr (Down) {
+            const Pair u0 = column(p), u1 = column(p - 6), u2 = column(p - 12), u3 = column(p - 18);
+            v0 = pair_lerp(u0, carry, wx), v1 = pair_lerp(u1, u0, wx);
+            v2 = pair_lerp(u2, u1, wx), v3 = pair_lerp(u3, u2, wx);
+            carry = u3;
+            p -= 24;
+        } else {
+            const Pair t1 = column(p + 6), t2 = column(p + 12), t3 = column(p + 18), t4 = last_column(p + 22);
+            v0 = pair_lerp(carry, t1, wx), v1 = pair_lerp(t1, t2, wx);
+            v2 = pair_lerp(t2, t3, wx), v3 = pair_lerp(t3, t4, wx);
+            carry = t4;
+            p += 24;
+        }
+        float* o = out + 16 * g;
+        pair_store(o, pixels(v0, v1));
+        pair_store(o + 8, pixels(v2, v3));
+    }
+}
+
 // The interior of a row run: the form chosen once by the step and the x centre.
 U16_INLINE void row_interior(const ImageDescriptor* d, float* out, uint64_t g0, uint64_t g1, uintptr_t p,
                                   int32_t dx, bool exactX, float wxs, float wys, const RowPair& rows) {
@@ -150,6 +194,10 @@ U16_INLINE void row_interior(const ImageDescriptor* d, float* out, uint64_t g0, 
         if (dx == 1) return interior_loop<RowForm::Run>(d, out, g0, g1, p, stride, wx, wy, rows);
         if (dx == -1) return interior_loop<RowForm::RunDown>(d, out, g0, g1, p, stride, wx, wy, rows);
         return interior_loop<RowForm::Texel>(d, out, g0, g1, p, stride, wx, wy, rows);
+    }
+    if ((dx == 1 || dx == -1) && rows.two && rows.in0 && rows.in1) {
+        if (dx == 1) return slide_two_rows<false>(d, out, g0, g1, p, wxs, wys);
+        return slide_two_rows<true>(d, out, g0, g1, p, wxs, wys);
     }
     if (dx == 1) return interior_loop<RowForm::Slide>(d, out, g0, g1, p, stride, wx, wy, rows);
     if (dx == -1) return interior_loop<RowForm::SlideDown>(d, out, g0, g1, p, stride, wx, wy, rows);
