@@ -110,25 +110,28 @@ std::string role_letters(const ref::SpanResult& r) {
 }
 
 // Runs the call in a child (a stray read faults there), compares with the reference.
-void expect_matches(const Copy& c, unsigned s, Image& im, const ref::SpanRequest& r, int junk = 0) {
-    const ref::SpanResult want = ref::span_read(s, ref_image(im), r);
+void expect_span(const Copy& c, unsigned s, const ImageDescriptor* d, const ref::SpanImage& image,
+                 const ref::SpanRequest& r, int junk = 0) {
+    const ref::SpanResult want = ref::span_read(s, image, r);
     const uint64_t groups = groups_of(r.count);
     GuardedBuffer shared(64 * groups + 16);
-    Outcome got;
     const ChildOutcome child = in_child([&] {
-        const Outcome o = call_span(c, s, im.descriptor(junk), r, junk);
+        const Outcome o = call_span(c, s, d, r, junk);
         copy_bytes(shared.data(), o.pixels.data(), 64 * groups);
         int flags[2] = {o.result, o.canaryKept ? 1 : 0};
         std::memcpy(shared.data() + 64 * groups, flags, sizeof flags);
     });
     ASSERT_TRUE(child.clean()) << c.isa << " setting " << s << " " << describe(r) << ": " << child.describe();
-    got.pixels.resize(4 * groups);
-    copy_bytes(got.pixels.data(), shared.data(), 64 * groups);
+    std::vector<ref::Lanes> got(4 * groups);
+    copy_bytes(got.data(), shared.data(), 64 * groups);
     int flags[2];
     std::memcpy(flags, shared.data() + 64 * groups, sizeof flags);
     EXPECT_EQ(flags[0], 0) << c.isa << " setting " << s;
     EXPECT_EQ(flags[1], 1) << c.isa << " setting " << s << ": bytes before the output written";
-    EXPECT_EQ(mismatches(want, got.pixels), "") << c.isa << " setting " << s << " " << describe(r);
+    EXPECT_EQ(mismatches(want, got), "") << c.isa << " setting " << s << " " << describe(r);
+}
+void expect_matches(const Copy& c, unsigned s, Image& im, const ref::SpanRequest& r, int junk = 0) {
+    expect_span(c, s, im.descriptor(junk), ref_image(im), r, junk);
 }
 
 class SpanPlain : public ::testing::TestWithParam<Copy> {};
@@ -501,19 +504,7 @@ TEST_P(SpanPlain, RowPathsStayInsideTheirRows) {
         img.arrange(side, side == u16test::Side::High ? 39 : 0);
         img.fill_random(0x40);
         const ref::SpanImage im{img.data(), img.row_pitch(), 40, 8};
-        for (const RowSpan& rs : kRowSpans) {
-            const ref::SpanResult want = ref::span_read(rs.s, im, rs.r);
-            const uint64_t groups = groups_of(rs.r.count);
-            GuardedBuffer shared(64 * groups);
-            const ChildOutcome o = in_child([&] {
-                const Outcome got = call_span(GetParam(), rs.s, img.desc(), rs.r);
-                copy_bytes(shared.data(), got.pixels.data(), 64 * groups);
-            });
-            ASSERT_TRUE(o.clean()) << rs.s << " " << describe(rs.r) << ": " << o.describe();
-            std::vector<ref::Lanes> got(4 * groups);
-            copy_bytes(got.data(), shared.data(), 64 * groups);
-            EXPECT_EQ(mismatches(want, got), "") << rs.s << " " << describe(rs.r);
-        }
+        for (const RowSpan& rs : kRowSpans) expect_span(GetParam(), rs.s, img.desc(), im, rs.r);
     }
 }
 
@@ -545,19 +536,7 @@ TEST_P(SpanPlain, RowOffsetsBeyond2To31) {
         {18, {1.3f, 3.5f, 0.7f, 0.0001f, 0, 40}},  // general
         {17, {1.3f, 3.5f, 0.7f, 0.0001f, 0, 40}},
     };
-    for (const Sparse& sp : spans) {
-        const ref::SpanResult want = ref::span_read(sp.s, im, sp.r);
-        const uint64_t groups = groups_of(sp.r.count);
-        GuardedBuffer shared(64 * groups);
-        const ChildOutcome o = in_child([&] {
-            const Outcome got = call_span(GetParam(), sp.s, img.desc(), sp.r);
-            copy_bytes(shared.data(), got.pixels.data(), 64 * groups);
-        });
-        ASSERT_TRUE(o.clean()) << sp.s << " " << describe(sp.r) << ": " << o.describe();
-        std::vector<ref::Lanes> got(4 * groups);
-        copy_bytes(got.data(), shared.data(), 64 * groups);
-        EXPECT_EQ(mismatches(want, got), "") << sp.s << " " << describe(sp.r);
-    }
+    for (const Sparse& sp : spans) expect_span(GetParam(), sp.s, img.desc(), im, sp.r);
 }
 
 // ---------------------------------------------------------------------------------------------
