@@ -168,13 +168,21 @@ constexpr unsigned kLinearSetting = Border ? 17u : 18u;
 struct GroupAxes {
     LinearAxes ax, ay;
 };
+// The extents of both axes, read once per span.
+struct Extents {
+    __m128 nx, ny;
+    __m128i mx, my;
+    U16_INLINE explicit Extents(const ImageDescriptor* d) {
+        const __m128 size = size_of(d);
+        const __m128i max = max_index_of(d);
+        nx = broadcast<0>(size), ny = broadcast<1>(size);
+        mx = broadcast<0>(max), my = broadcast<1>(max);
+    }
+};
 template <bool Border>
-U16_INLINE GroupAxes group_axes(const ImageDescriptor* d, __m128 x, __m128 y) {
+U16_INLINE GroupAxes group_axes(const Extents& e, __m128 x, __m128 y) {
     constexpr Sampler smp{kLinearSetting<Border>};
-    const __m128 size = _mm_load_ps(d->size);
-    const __m128i max = _mm_load_si128(reinterpret_cast<const __m128i*>(d->maxIndex));
-    return {linear_axes<smp>(x, broadcast<0>(size), broadcast<0>(max)),
-            linear_axes<smp>(y, broadcast<1>(size), broadcast<1>(max))};
+    return {linear_axes<smp>(x, e.nx, e.mx), linear_axes<smp>(y, e.ny, e.my)};
 }
 template <bool Masked>
 U16_INLINE Quad gather_pixels(const ImageDescriptor* d, const GroupAxes& a) {
@@ -197,9 +205,10 @@ template <bool Border>
 U16_INLINE void general_path(const Request& q, const LinearEntry& e, float* out) {
     const Line line(e.o, q.step);
     IndexVector idx(q.d, q.start);
+    const Extents ext(q.d);
     bool leading = true, seenInside = false;
     for (uint64_t g = 0; g < q.groups; ++g, idx.advance(q.d)) {
-        const GroupAxes a = group_axes<Border>(q.d, line.x(idx.i), line.y(idx.i));
+        const GroupAxes a = group_axes<Border>(ext, line.x(idx.i), line.y(idx.i));
         if constexpr (Border) {
             const bool gone = wholly_outside(a) == 0xF;
             if (gone && (leading || seenInside)) {
