@@ -201,29 +201,24 @@ U16_INLINE void sort_run_words(__m128i p, __m128i q, __m128i& rg, __m128i& bx) {
 
 // The 16-bit words of the 24 bytes at a sorted into three vectors of four 32-bit lanes: words
 // 0, 3, 6, 9; 1, 4, 7, 10; 2, 5, 8, 11 (the r, g and b of four consecutive texels), each word
-// zero-extended. Where SSSE3 has byte shuffles: one 16-byte and one 8-byte load; the baseline:
-// four 8-byte loads at 0, 6, 12 and 16 and word interleaves. Both read exactly the 24 bytes.
+// zero-extended. Four 16-byte loads at 0, 2, 6 and 8 put each texel's (r, g) and (g, b) word
+// pairs on 32-bit lanes: texel k's pairs sit at bytes 6k and 6k + 2, so texels 0 and 2 come from
+// the loads at 0 and 2, texels 1 and 3 from those at 6 and 8. Two dword shuffles per pair vector
+// order the lanes, and a mask and two shifts split the words: fewer shuffles than byte shuffles
+// or word interleaves need. The loads read exactly the 24 bytes, none beyond.
 U16_INLINE void run4_words(uintptr_t a, __m128i& w0, __m128i& w1, __m128i& w2) {
-    auto load8 = [](uintptr_t p) U16_ALWAYS_INLINE { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
-#if defined(U16_COPY_SSE3)
-    const __m128i z = _mm_setzero_si128();
-    __m128i rg, bx;
-    sort_run_words(_mm_unpacklo_epi64(load8(a), load8(a + 6)), _mm_unpacklo_epi64(load8(a + 12), load8(a + 16)),
-                   rg, bx);
-    w0 = _mm_unpacklo_epi16(rg, z);
-    w1 = _mm_unpackhi_epi16(rg, z);
-    w2 = _mm_unpacklo_epi16(bx, z);
-#else
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));  // W0 .. W7
-    const __m128i hi = load8(a + 16);                                        // W8 .. W11
-    const char x = -128;  // a zero byte
-    w0 = _mm_or_si128(_mm_shuffle_epi8(lo, _mm_setr_epi8(0, 1, x, x, 6, 7, x, x, 12, 13, x, x, x, x, x, x)),
-                      _mm_shuffle_epi8(hi, _mm_setr_epi8(x, x, x, x, x, x, x, x, x, x, x, x, 2, 3, x, x)));
-    w1 = _mm_or_si128(_mm_shuffle_epi8(lo, _mm_setr_epi8(2, 3, x, x, 8, 9, x, x, 14, 15, x, x, x, x, x, x)),
-                      _mm_shuffle_epi8(hi, _mm_setr_epi8(x, x, x, x, x, x, x, x, x, x, x, x, 4, 5, x, x)));
-    w2 = _mm_or_si128(_mm_shuffle_epi8(lo, _mm_setr_epi8(4, 5, x, x, 10, 11, x, x, x, x, x, x, x, x, x, x)),
-                      _mm_shuffle_epi8(hi, _mm_setr_epi8(x, x, x, x, x, x, x, x, 0, 1, x, x, 6, 7, x, x)));
-#endif
+    auto load16 = [](uintptr_t p) U16_ALWAYS_INLINE {
+        return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    };
+    const __m128 p0 = load16(a), p2 = load16(a + 2), p6 = load16(a + 6), p8 = load16(a + 8);
+    // (rg0, rg2, rg1, rg3) and (gb0, gb2, gb1, gb3), then lanes in texel order.
+    const __m128i rg = _mm_shuffle_epi32(_mm_castps_si128(_mm_shuffle_ps(p0, p6, _MM_SHUFFLE(3, 0, 3, 0))),
+                                         _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i gb = _mm_shuffle_epi32(_mm_castps_si128(_mm_shuffle_ps(p2, p8, _MM_SHUFFLE(3, 0, 3, 0))),
+                                         _MM_SHUFFLE(3, 1, 2, 0));
+    w0 = _mm_and_si128(rg, _mm_set1_epi32(0xFFFF));
+    w1 = _mm_srli_epi32(rg, 16);
+    w2 = _mm_srli_epi32(gb, 16);
 }
 
 // (p1, p2, p3, n0): p moved down one lane with lane 0 of n entering lane 3. One byte alignment

@@ -140,24 +140,32 @@ U16_INLINE Planes texel_at(const Frame<true>& f, uintptr_t row, int64_t c) {
     return texels4(f, a, a, a, a);
 }
 
-// One row of a row run's interior: the value of every group in [from, to) on the row whose
-// texel 0 is at `row`, handed to `put(g, planes)`. The sliding forms carry one block of four
-// scaled texels from group to group; the neighbour past the block comes from the next block,
-// or is read alone, or past the row's end is the row's outermost texel (clamp to edge) or the
-// border colour (clamp to border).
-template <Mode mode, class Put>
-U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, uintptr_t row, int64_t x_from,
+// The rows of a row run's interior, N of them (one, or the two rows of a blend): the value of
+// every group in [from, to) on each row whose texel 0 is at rows[j], handed together to
+// `put(g, values)`, so that a blend of two rows keeps both in registers. The sliding forms carry
+// one block of four scaled texels per row from group to group; the neighbour past the block
+// comes from the next block, or is read alone, or past the row's end is the row's outermost
+// texel (clamp to edge) or the border colour (clamp to border).
+template <Mode mode, int N, class Put>
+U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, const uintptr_t (&rows)[N], int64_t x_from,
                            uint64_t from, uint64_t to, Put&& put) {
     const int32_t d = rr.d;
     int64_t x = x_from;
+    Planes v[N];
     if (rr.form == RowForm::Centre) {
-        for (uint64_t g = from; g < to; ++g, x += 4 * d)
-            put(g, centre_row(f, row + static_cast<uintptr_t>(x * 6), d));
+        for (uint64_t g = from; g < to; ++g, x += 4 * d) {
+#pragma GCC unroll 2
+            for (int j = 0; j < N; ++j) v[j] = centre_row(f, rows[j] + static_cast<uintptr_t>(x * 6), d);
+            put(g, v);
+        }
         return;
     }
     if (rr.form == RowForm::Raw) {
-        for (uint64_t g = from; g < to; ++g, x += 4 * d)
-            put(g, raw_row(f, row + static_cast<uintptr_t>(x * 6), d, rr.wx));
+        for (uint64_t g = from; g < to; ++g, x += 4 * d) {
+#pragma GCC unroll 2
+            for (int j = 0; j < N; ++j) v[j] = raw_row(f, rows[j] + static_cast<uintptr_t>(x * 6), d, rr.wx);
+            put(g, v);
+        }
         return;
     }
     // The neighbour one texel past the row: the row's outermost texel, lane 3 of the block
@@ -171,51 +179,47 @@ U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, uintptr_t row
             return zero_planes();
         }
     };
-    if (d > 0) {
-        Planes cur = run4_planes(f, row + static_cast<uintptr_t>(x * 6));
-        for (uint64_t g = from; g < to; ++g, x += 4) {
-            Planes next;
-            bool outerNext = false;
-            if (g + 1 < to) {
-                next = run4_planes(f, row + static_cast<uintptr_t>((x + 4) * 6));
-            } else if (x + 4 < rr.width) {
-                next = texel_at(f, row, x + 4);
-            } else {
-                next = outer(cur);
-                outerNext = true;
-            }
-            // Alpha stays 1.0 unless the neighbour past the row is the border.
-            Planes v{lerp(cur.r, shift_in(cur.r, next.r), rr.wx), lerp(cur.g, shift_in(cur.g, next.g), rr.wx),
-                     lerp(cur.b, shift_in(cur.b, next.b), rr.wx), cur.a};
-            if (mode == Mode::Border && outerNext) v.a = lerp(cur.a, shift_in(cur.a, next.a), rr.wx);
-            put(g, v);
-            cur = next;
+    // Lanes of a block: columns x .. x + 3 walking right; walking left the second columns
+    // x + 1, x, x - 1, x - 2, whose first columns are the same block shifted by one lane with
+    // column x - 3 entering lane 3. The value of a group from its block c and the next block n;
+    // alpha stays 1.0 unless the neighbour past the row is the border.
+    const bool right = d > 0;
+    auto block = [&](uintptr_t row, int64_t c) U16_ALWAYS_INLINE {
+        return right ? run4_planes(f, row + static_cast<uintptr_t>(c * 6))
+                     : reverse(run4_planes(f, row + static_cast<uintptr_t>((c - 3) * 6)));
+    };
+    auto blend = [&](const Planes& c, const Planes& n, bool border) U16_ALWAYS_INLINE {
+        const __m128 sr = shift_in(c.r, n.r), sg = shift_in(c.g, n.g), sb = shift_in(c.b, n.b);
+        Planes out = right ? Planes{lerp(c.r, sr, rr.wx), lerp(c.g, sg, rr.wx), lerp(c.b, sb, rr.wx), c.a}
+                           : Planes{lerp(sr, c.r, rr.wx), lerp(sg, c.g, rr.wx), lerp(sb, c.b, rr.wx), c.a};
+        if (mode == Mode::Border && border) {
+            const __m128 sa = shift_in(c.a, n.a);
+            out.a = right ? lerp(c.a, sa, rr.wx) : lerp(sa, c.a, rr.wx);
         }
-    } else {
-        // Lanes hold the second columns x + 1, x, x - 1, x - 2; the first columns are the same
-        // block shifted by one lane, with column x - 3 entering lane 3.
-        auto block = [&](int64_t c) U16_ALWAYS_INLINE {
-            return reverse(run4_planes(f, row + static_cast<uintptr_t>((c - 3) * 6)));
-        };
-        Planes cur = block(x + 1);
-        for (uint64_t g = from; g < to; ++g, x -= 4) {
-            Planes next;
-            bool outerNext = false;
-            if (g + 1 < to) {
-                next = block(x - 3);
-            } else if (x - 3 >= 0) {
-                next = texel_at(f, row, x - 3);
-            } else {
-                next = outer(cur);
-                outerNext = true;
-            }
-            Planes v{lerp(shift_in(cur.r, next.r), cur.r, rr.wx), lerp(shift_in(cur.g, next.g), cur.g, rr.wx),
-                     lerp(shift_in(cur.b, next.b), cur.b, rr.wx), cur.a};
-            if (mode == Mode::Border && outerNext) v.a = lerp(shift_in(cur.a, next.a), cur.a, rr.wx);
-            put(g, v);
-            cur = next;
+        return out;
+    };
+    if (from >= to) return;
+    const int64_t step = right ? 4 : -4;
+    Planes cur[N];
+#pragma GCC unroll 2
+    for (int j = 0; j < N; ++j) cur[j] = block(rows[j], right ? x : x + 1);
+    uint64_t g = from;
+    // Every group but the last: the next block lies inside the row.
+    for (; g + 1 < to; ++g, x += step) {
+#pragma GCC unroll 2
+        for (int j = 0; j < N; ++j) {
+            const Planes n = block(rows[j], right ? x + 4 : x - 3);
+            v[j] = blend(cur[j], n, false);
+            cur[j] = n;
         }
+        put(g, v);
     }
+    // The last group: its neighbour is read alone, or lies past the row's end.
+    const int64_t past = right ? x + 4 : x - 3;
+    const bool inRow = right ? past < rr.width : past >= 0;
+#pragma GCC unroll 2
+    for (int j = 0; j < N; ++j) v[j] = blend(cur[j], inRow ? texel_at(f, rows[j], past) : outer(cur[j]), !inRow);
+    put(g, v);
 }
 
 template <Mode mode>
@@ -276,29 +280,24 @@ U16_INLINE void row_runs(const Span& s, const Whole& e) {
         const int64_t x0 = X(plan.interiorBegin);
         const uint64_t f0 = plan.interiorBegin;
         if (!two) {
-            row_values<mode>(f, rr, rowTop, x0, f0, end, [&](uint64_t gg, const Planes& t) { store(s, gg, t); });
+            row_values<mode, 1>(f, rr, {rowTop}, x0, f0, end, [&](uint64_t gg, const Planes* t) { store(s, gg, t[0]); });
         } else if (!topInside) {
             // The row above the image is the border: 0 + wy (bottom - 0).
-            row_values<mode>(f, rr, rowBottom, x0, f0, end, [&](uint64_t gg, const Planes& b) {
-                store(s, gg, lerp_planes(zero_planes(), b, rr.wy));
+            row_values<mode, 1>(f, rr, {rowBottom}, x0, f0, end, [&](uint64_t gg, const Planes* b) {
+                store(s, gg, lerp_planes(zero_planes(), b[0], rr.wy));
             });
         } else if (!bottomInside) {
             // The row below the image is the border: the top row fades by wy.
-            row_values<mode>(f, rr, rowTop, x0, f0, end, [&](uint64_t gg, const Planes& t) {
-                store(s, gg, fade(t, rr.wy));
+            row_values<mode, 1>(f, rr, {rowTop}, x0, f0, end, [&](uint64_t gg, const Planes* t) {
+                store(s, gg, fade(t[0], rr.wy));
             });
         } else {
-            // Two rows: the top row is stored, then read back and blended with the bottom row.
-            // Alpha depends on the columns alone, so both rows hold the same alpha and the blend
-            // leaves it as stored.
-            row_values<mode>(f, rr, rowTop, x0, f0, end, [&](uint64_t gg, const Planes& t) { store(s, gg, t); });
-            row_values<mode>(f, rr, rowBottom, x0, f0, end, [&](uint64_t gg, const Planes& b) {
-                float* r = s.out.r + 4 * gg;
-                float* gr = s.out.g + 4 * gg;
-                float* bl = s.out.b + 4 * gg;
-                _mm_store_ps(r, lerp(_mm_load_ps(r), b.r, rr.wy));
-                _mm_store_ps(gr, lerp(_mm_load_ps(gr), b.g, rr.wy));
-                _mm_store_ps(bl, lerp(_mm_load_ps(bl), b.b, rr.wy));
+            // Two rows, each group's two values blended in registers. Alpha depends on the
+            // columns alone, so both rows hold the same alpha and the blend keeps the top row's.
+            row_values<mode, 2>(f, rr, {rowTop, rowBottom}, x0, f0, end, [&](uint64_t gg, const Planes* tb) {
+                const Planes& t = tb[0];
+                const Planes& b = tb[1];
+                store(s, gg, Planes{lerp(t.r, b.r, rr.wy), lerp(t.g, b.g, rr.wy), lerp(t.b, b.b, rr.wy), t.a});
             });
         }
     }
