@@ -1,24 +1,20 @@
 // Four- and eight-lane 2D reads per copy and layout, nearest and linear (unnormalised clamp to
 // edge), on row-contiguous and scattered coordinates, in samples per second; beside them four
 // one-work-item reads per group of four, a scalar reference read and a memcpy of the output bytes.
-//
-// U16_BENCH_COMPARE=/path/to/libunorm16_rgbx.so adds the same routines of that build, named with
-// the suffix "@compare", so that two builds are measured side by side in one run.
+// U16_BENCH_COMPARE adds another build's routines beside them (bench_common.h).
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <immintrin.h>
 
 #include <unorm16_rgbx/unorm16_rgbx.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "copies.h"
+#include "bench_common.h"
 
 namespace {
 
@@ -29,22 +25,14 @@ constexpr int32_t kW = 512, kH = 256;
 constexpr int kGroups = 1024;  // groups of eight coordinates cycled through
 
 struct Fixture {
-    unorm16_rgbx::ConstantBlocks blocks;
-    std::vector<uint8_t> pixels;
-    alignas(16) ImageDescriptor desc{};
+    std::mt19937 rng{1};
+    u16bench::Image image{kW, kH, rng};
+    const std::vector<uint8_t>& pixels = image.pixels;
+    const ImageDescriptor& desc = image.desc;
     // Per pattern: x and y of kGroups * 8 lanes.
     std::vector<float> x[2], y[2];
 
-    Fixture() : pixels(size_t(kW) * kH * 6) {
-        unorm16_rgbx::fill_constant_blocks(blocks);
-        std::mt19937 rng(1);
-        for (auto& b : pixels) b = uint8_t(rng());
-        desc.maxIndex[0] = kW - 1, desc.maxIndex[1] = kH - 1;
-        desc.size[0] = float(kW), desc.size[1] = float(kH);
-        desc.rowPitch = int64_t{kW} * 6;
-        desc.data = pixels.data();
-        desc.readConstants = blocks.readAnchor();
-        desc.writeConstants = blocks.writeAnchor();
+    Fixture() {
         for (int p = 0; p < 2; ++p) {
             x[p].resize(kGroups * 8), y[p].resize(kGroups * 8);
             for (int g = 0; g < kGroups; ++g) {
@@ -68,26 +56,10 @@ Fixture& fx() {
     return f;
 }
 
-struct Copy {
-    const char* isa;
-    const void* const* plain;
-    const void* const* transposed;
-    bool avx;
-};
-// The linked library's copies.
-std::vector<Copy> linked_copies() {
-    std::vector<Copy> out;
-    for (const u16copies::CopyInfo& c : u16copies::kCopies) {
-        const u16copies::Tables t = u16copies::tables_of(c);
-        out.push_back({c.isa, t.plain, t.transposed, c.avx});
-    }
-    return out;
-}
-bool runnable(const Copy& c) { return u16copies::find_copy(c.isa)->runs_here(); }
-
 // The four-lane reads return more than xmm0/ymm0, but the first register is enough to keep the
 // work alive. The AVX10 loops are VEX-encoded so that no SSE/AVX transition is measured.
-using Read4Sse = __m128 (*)(const ImageDescriptor*, __m128, __m128);
+using u16bench::Read4Avx;
+using u16bench::Read4Sse;
 using Read8Sse = float* (*)(float*, const ImageDescriptor*, Vec256, Vec256);
 
 void loop4_sse(benchmark::State& st, const void* fn, int pattern) {
@@ -103,7 +75,6 @@ void loop4_sse(benchmark::State& st, const void* fn, int pattern) {
     st.SetItemsProcessed(st.iterations() * 4);
 }
 __attribute__((target("avx"))) void loop4_avx(benchmark::State& st, const void* fn, int pattern) {
-    using Read4Avx = __m256 (*)(const ImageDescriptor*, __m128, __m128);
     Fixture& f = fx();
     const auto read = reinterpret_cast<Read4Avx>(fn);
     int g = 0;
@@ -200,45 +171,22 @@ void loop_scalar(benchmark::State& st, bool linear, int pattern) {
     st.SetItemsProcessed(st.iterations() * 4);
 }
 void loop_memcpy(benchmark::State& st) {
-    alignas(32) float src[16] = {}, dst[16];
-    for (auto _ : st) {
-        benchmark::DoNotOptimize(src);
-        std::memcpy(dst, src, sizeof dst);
-        benchmark::ClobberMemory();
-    }
-    st.SetItemsProcessed(st.iterations() * 4);
+    static const u16bench::Buffers buffers(2, 64);
+    u16bench::memcpy_floor(st, buffers, 1, 64, 4);
 }
 
 const char* kPattern[] = {"row", "scattered"};
-
-// The tables of another build of the library, loaded beside the linked one.
-std::vector<Copy> compare_copies() {
-    const char* path = std::getenv("U16_BENCH_COMPARE");
-    if (!path || !*path) return {};
-    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return {};
-    std::vector<Copy> out;
-    for (const u16copies::CopyInfo& c : u16copies::kCopies) {
-        const std::string isa = c.isa;
-        const auto* plain = static_cast<const void* const*>(dlsym(lib, ("__FunctionTable_" + isa).c_str()));
-        const auto* tr = static_cast<const void* const*>(dlsym(lib, ("__FunctionTableTransposed_" + isa).c_str()));
-        if (plain && tr) out.push_back({c.isa, plain, tr, c.avx});
-    }
-    return out;
-}
 
 int register_all() {
     namespace ps = unorm16_rgbx::plain_slots;
     namespace ts = unorm16_rgbx::transposed_slots;
     const unsigned samplers[] = {2, 18};  // unnormalised clamp to edge: nearest, linear
-    std::vector<std::pair<std::string, Copy>> builds;
-    for (const Copy& c : linked_copies()) builds.push_back({"", c});
-    for (const Copy& c : compare_copies()) builds.push_back({"@compare", c});
+    const std::vector<u16bench::Copy> builds = u16bench::copies();
     for (int p = 0; p < 2; ++p) {
         for (unsigned s : samplers) {
             const std::string sw = s & 16 ? "linear" : "nearest";
-            for (const auto& [suffix, c] : builds) {
-                if (!runnable(c)) continue;
+            for (const u16bench::Copy& c : builds) {
+                const std::string& suffix = c.suffix;
                 for (bool tr : {false, true}) {
                     const std::string lay = tr ? "planes" : "pixels";
                     const void* f4 = tr ? c.transposed[ts::kRead4_2d + s] : c.plain[ps::kRead4_2d + s];
