@@ -581,6 +581,51 @@ TEST(PlanesPathChoice, OneElementAcrossTheEdgeAtEveryLane) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The row interiors read four texels at a time as 16-byte loads that end exactly at the run's
+// last byte. Every run below is the row's first or last four texels, on the image's first or last
+// row, so its first or last byte touches a guard page: a load one byte wider faults. The model's
+// group roles pin that the end groups are interior (or row-run) groups, read by those loads.
+TEST(PlanesRowEnds, RunLoadsEndAtTheImagesLastByte) {
+    struct Run {
+        unsigned s;
+        float x0, fraction;  // x of element 0 is x0 + fraction
+        float step;
+        const char* form;
+    };
+    for (int32_t w : {8, 12}) {
+        const float W = float(w);
+        const Run runs[] = {
+            {1, 0.0f, 0.25f, 1, "nearest row run"},     {18, 0.0f, 0.5f, 1, "centres right"},
+            {18, W, -0.5f, -1, "centres left"},          {18, 0.0f, 0.75f, 1, "sliding right"},
+            {18, W, -0.25f, -1, "sliding left"},         {17, 0.0f, 0.75f, 1, "border sliding right"},
+            {17, W, -0.25f, -1, "border sliding left"},
+        };
+        for (Guard guard : {Guard::After, Guard::Before}) {
+            u16test::Image img(u16test::Shape{w, 2}, guard, 2);
+            const ImageDescriptor* d = img.descriptor(4);
+            const ref::SpanImage si = span_image(img, d);
+            for (const Run& r : runs)
+                for (float y0 : {0.5f, 1.5f, 1.25f})
+                    for (const Copy& c : u16test::runnable_copies()) {
+                        Request q;
+                        q.origin[0] = r.x0 + r.fraction;
+                        q.origin[1] = y0;
+                        q.step[0] = r.step;
+                        q.count = uint64_t(w);
+                        const ref::SpanResult want = ref::span_planes(r.s, si, q.model());
+                        const ref::SpanRole end = want.roles.back();
+                        EXPECT_TRUE(end == ref::SpanRole::Interior || end == ref::SpanRole::RowRun)
+                            << r.form << " w " << w << ": the last group is " << ref::span_role_name(end);
+                        const u16test::ChildOutcome o = u16test::in_child([&] { compare(c, r.s, d, si, q, r.form); });
+                        EXPECT_TRUE(o.clean()) << c.isa << " " << r.form << " w " << w << " " << describe(q) << ": "
+                                               << o.describe();
+                        if (o.clean()) compare(c, r.s, d, si, q, r.form);
+                    }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Row offsets beyond 2^31: a pitch just below 4 GiB, two rows, only the last row mapped. Every
 // member reads row 1 along a row (row paths, interiors, crossings and the general path).
 TEST(PlanesAddresses, RowOffsetsBeyondTwoToTheThirtyOne) {

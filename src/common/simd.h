@@ -205,17 +205,18 @@ U16_INLINE void sort_run_words(__m128i p, __m128i q, __m128i& rg, __m128i& bx) {
 // pairs on 32-bit lanes: texel k's pairs sit at bytes 6k and 6k + 2, so texels 0 and 2 come from
 // the loads at 0 and 2, texels 1 and 3 from those at 6 and 8. Two dword shuffles per pair vector
 // order the lanes, and a mask and two shifts split the words: fewer shuffles than byte shuffles
-// or word interleaves need. The loads read exactly the 24 bytes, none beyond.
+// or word interleaves need; with Reverse they put the texels in lanes 3 .. 0 at no cost. The loads
+// read exactly the 24 bytes, none beyond.
+template <bool Reverse = false>
 U16_INLINE void run4_words(uintptr_t a, __m128i& w0, __m128i& w1, __m128i& w2) {
     auto load16 = [](uintptr_t p) U16_ALWAYS_INLINE {
         return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     };
     const __m128 p0 = load16(a), p2 = load16(a + 2), p6 = load16(a + 6), p8 = load16(a + 8);
-    // (rg0, rg2, rg1, rg3) and (gb0, gb2, gb1, gb3), then lanes in texel order.
-    const __m128i rg = _mm_shuffle_epi32(_mm_castps_si128(_mm_shuffle_ps(p0, p6, _MM_SHUFFLE(3, 0, 3, 0))),
-                                         _MM_SHUFFLE(3, 1, 2, 0));
-    const __m128i gb = _mm_shuffle_epi32(_mm_castps_si128(_mm_shuffle_ps(p2, p8, _MM_SHUFFLE(3, 0, 3, 0))),
-                                         _MM_SHUFFLE(3, 1, 2, 0));
+    // (rg0, rg2, rg1, rg3) and (gb0, gb2, gb1, gb3), then lanes in texel order (or reversed).
+    constexpr int order = Reverse ? _MM_SHUFFLE(0, 2, 1, 3) : _MM_SHUFFLE(3, 1, 2, 0);
+    const __m128i rg = _mm_shuffle_epi32(_mm_castps_si128(_mm_shuffle_ps(p0, p6, _MM_SHUFFLE(3, 0, 3, 0))), order);
+    const __m128i gb = _mm_shuffle_epi32(_mm_castps_si128(_mm_shuffle_ps(p2, p8, _MM_SHUFFLE(3, 0, 3, 0))), order);
     w0 = _mm_and_si128(rg, _mm_set1_epi32(0xFFFF));
     w1 = _mm_srli_epi32(rg, 16);
     w2 = _mm_srli_epi32(gb, 16);

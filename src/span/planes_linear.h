@@ -114,7 +114,7 @@ struct RowRun {
 // Lane k = texel at a + 6 d k.
 U16_INLINE Planes centre_row(const Frame<true>& f, uintptr_t a, int32_t d) {
     if (d == 1) return run4_planes(f, a);
-    if (d == -1) return reverse(run4_planes(f, a - 18));
+    if (d == -1) return run4_planes<true>(f, a - 18);
     const intptr_t st = intptr_t{d} * 6;
     return texels4(f, a, a + st, a + 2 * st, a + 3 * st);
 }
@@ -186,7 +186,7 @@ U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, const uintptr
     const bool right = d > 0;
     auto block = [&](uintptr_t row, int64_t c) U16_ALWAYS_INLINE {
         return right ? run4_planes(f, row + static_cast<uintptr_t>(c * 6))
-                     : reverse(run4_planes(f, row + static_cast<uintptr_t>((c - 3) * 6)));
+                     : run4_planes<true>(f, row + static_cast<uintptr_t>((c - 3) * 6));
     };
     auto blend = [&](const Planes& c, const Planes& n, bool border) U16_ALWAYS_INLINE {
         const __m128 sr = shift_in(c.r, n.r), sg = shift_in(c.g, n.g), sb = shift_in(c.b, n.b);
