@@ -190,8 +190,10 @@ U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, const uintptr
     };
     auto blend = [&](const Planes& c, const Planes& n, bool border) U16_ALWAYS_INLINE {
         const __m128 sr = shift_in(c.r, n.r), sg = shift_in(c.g, n.g), sb = shift_in(c.b, n.b);
-        Planes out = right ? Planes{lerp(c.r, sr, rr.wx), lerp(c.g, sg, rr.wx), lerp(c.b, sb, rr.wx), c.a}
-                           : Planes{lerp(sr, c.r, rr.wx), lerp(sg, c.g, rr.wx), lerp(sb, c.b, rr.wx), c.a};
+        // Every block's alpha is the constant block's 1.0: taken from there rather than carried.
+        const __m128 one = f.alpha_plane();
+        Planes out = right ? Planes{lerp(c.r, sr, rr.wx), lerp(c.g, sg, rr.wx), lerp(c.b, sb, rr.wx), one}
+                           : Planes{lerp(sr, c.r, rr.wx), lerp(sg, c.g, rr.wx), lerp(sb, c.b, rr.wx), one};
         if (mode == Mode::Border && border) {
             const __m128 sa = shift_in(c.a, n.a);
             out.a = right ? lerp(c.a, sa, rr.wx) : lerp(sa, c.a, rr.wx);
