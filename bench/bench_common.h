@@ -140,7 +140,9 @@ struct Line {
 // The loop a span read replaces: the four-lane read `fn` once per group at the span's
 // coordinates (the index carried and advanced by 4.0, as the spans carry it), each result handed
 // to `put(g, four)`, which stores it. The AVX10 loop is VEX-encoded so that no SSE/AVX transition
-// is measured, and leaves the upper halves clean.
+// is measured, and leaves the upper halves clean. The two bodies are one text twice: a function
+// built for AVX cannot be inlined into one built without it, so one shared loop would call its
+// read through a function of its own.
 template <class Put>
 __attribute__((always_inline)) inline void four_lane_pass_sse(const void* fn, const ImageDescriptor* d,
                                                               const Line& l, uint64_t groups, Put&& put) {
