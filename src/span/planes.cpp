@@ -63,8 +63,8 @@ U16_INLINE void nearest_row_run(const Span& s) {
     const bool cut = n > room;
     if (cut) n = static_cast<int32_t>(room);
     if (n > 0) {
-        uintptr_t a = f.texel(ix, _mm_cvttss_si32(_mm_set_ss(y0)));
-        for (int32_t k = 0; k < n; ++k, a += 24) store(s, g++, run4_planes(f, a));
+        store_runs(s, g, f, f.texel(ix, _mm_cvttss_si32(_mm_set_ss(y0))), n);
+        g += static_cast<uint64_t>(n);
     }
     if (cut) {
         IndexVector idx(d, s.q.start);

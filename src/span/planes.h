@@ -123,6 +123,31 @@ U16_INLINE Planes run4_planes(const Frame<true>& f, uintptr_t a) {
             _mm_mul_ps(_mm_cvtepi32_ps(b), f.scale), f.alpha_plane()};
 }
 
+// The n groups from g on of consecutive texels from a on (group k: texels at a + 24 k, exactly
+// 24 n bytes), stored. AVX10 takes two groups at a time: each plane's eight values are converted,
+// scaled and stored as one 256-bit value (an unaligned store, the arrays being 16-byte aligned),
+// the same bits and the same bytes as two groups of four.
+U16_INLINE void store_runs(const Span& s, uint64_t g, const Frame<true>& f, uintptr_t a, int64_t n) {
+    int64_t k = 0;
+#if defined(U16_COPY_AVX10)
+    const __m256 scale = join(f.scale, f.scale);
+    const __m256 alpha = join(f.alpha_plane(), f.alpha_plane());
+    auto plane = [&](__m128i lo, __m128i hi) U16_ALWAYS_INLINE {
+        return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1)), scale);
+    };
+    for (; k + 1 < n; k += 2, g += 2, a += 48) {
+        __m128i r0, g0, b0, r1, g1, b1;
+        run4_words(a, r0, g0, b0);
+        run4_words(a + 24, r1, g1, b1);
+        _mm256_storeu_ps(s.out.r + 4 * g, plane(r0, r1));
+        _mm256_storeu_ps(s.out.g + 4 * g, plane(g0, g1));
+        _mm256_storeu_ps(s.out.b + 4 * g, plane(b0, b1));
+        _mm256_storeu_ps(s.out.a + 4 * g, alpha);
+    }
+#endif
+    for (; k < n; ++k, ++g, a += 24) store(s, g, run4_planes(f, a));
+}
+
 // (p1, p2, p3, n0): the block shifted down one lane with lane 0 of n entering lane 3.
 U16_INLINE __m128 shift_in(__m128 p, __m128 n) { return shift_in_ps(p, n); }
 
