@@ -230,6 +230,9 @@ const PathCase kPathCases[] = {
     {"nearest_nan_origin", 1, 16, 8, {kNaN, 2, 1, 0, 0, 8}, P::NearestRowRun, "ZZ"},
     {"nearest_infinite_origin", 1, 16, 8, {kInf, 2, 1, 0, 0, 8}, P::NearestRowRun, "ZZ"},
     {"nearest_minus_infinite_origin", 1, 16, 8, {-kInf, 2, 1, 0, 0, 8}, P::NearestRowRun, "ZZ"},
+    // A NaN step counts as equal in the row test: dy NaN reads the row of y0, dx NaN no texel.
+    {"nearest_row_nan_dy", 1, 16, 8, {3, 2, 1, kNaN, 0, 8}, P::NearestRowRun, "RR"},
+    {"nearest_row_nan_dx", 1, 16, 8, {3, 2, kNaN, 0, 0, 8}, P::NearestRowRun, "ZZ"},
     {"nearest_general_third_step", 1, 16, 8, {1, 2, 0.333333343f, 0, -3, 8}, P::NearestGeneral, "FF"},
     {"nearest_general_sloped", 1, 16, 8, {0, 1, 1, 0.1f, 0, 12}, P::NearestGeneral, "FFF"},
     // The interior bound: float x stays below W while the stepped texels would pass the row's end.
