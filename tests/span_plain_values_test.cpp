@@ -175,15 +175,23 @@ const Case kCases[] = {
     {"edge_row_step_minus_1_pairs_and_single", 18, 16, 8, 11.75f, 2.5f, -1, 0, 0, 16, "IIIF"},
     {"edge_row_two_rows_step_1", 18, 16, 8, 2.25f, 2.25f, 1, 0, 0, 32, "IIIFPPPP"},
     {"edge_row_two_rows_step_minus_3", 18, 40, 8, 38.25f, 5.75f, -3, 0, 0, 24, "IIIFPP"},
+    // Interiors that end one group before the last texel of the pixel data (or the first).
+    {"edge_row_ends_before_last_texel", 18, 16, 8, 0.75f, 7.5f, 1, 0, 0, 16, "IIIF"},
+    {"edge_row_descending_ends_before_first_texel", 18, 16, 8, 15.25f, 0.5f, -1, 0, 0, 16, "IIIF", Guard::Before},
+    {"edge_row_step_3_ends_on_last_texel", 18, 34, 8, 0.5f, 7.5f, 3, 0, 0, 16, "IIIP"},
     {"edge_row_clamped_row_above", 18, 16, 8, 2.3f, 0.2f, 1, 0, 0, 12, "III"},
     {"edge_row_clamped_row_below", 18, 16, 8, 2.3f, 7.8f, 1, 0, 0, 12, "III"},
     {"edge_diagonal_raw_interior", 18, 16, 16, -9.25f, -9.25f, 1, 1, 0, 40, "FFFIIIFFFF", Guard::After, 2},
     {"edge_vertical_on_centres", 18, 8, 17, 7.5f, 2.5f, 0, 1, 0, 12, "III"},
     {"edge_diagonal_steep_descending", 18, 16, 40, 14.5f, 38.25f, -3, -1, 0, 16, "IFFF"},
     {"edge_fractional_one_row", 18, 16, 8, 2.3f, 2.5f, 0.7f, 0, 0, 24, "FFFFFF"},
+    // The origin limited to 2^30: element 1 lies at 2^30 - (1.5 x 2^30 - 128), left of the image.
+    {"edge_clamped_origin", 18, 200, 8, 1.5f * 0x1p30f, 2.5f, -(1.5f * 0x1p30f - 128), 0.5f, 0, 4, "F"},
     {"edge_general_stride_2_scales_first", 18, 16, 8, 4.0f, 2.5f, 2, 1e-30f, 0, 4, "F", Guard::After, 1},
     // Whole steps whose 32-bit columns would wrap: every element at its own coordinate.
     {"edge_wrapping_columns", 18, 16, 16, 0.5f, 0.5f, 0x1p30f, 1, 0, 4, "F", Guard::Before},
+    // A row beyond the 32-bit range: the general path (scaled first), not the raw step-2 interior.
+    {"edge_row_index_beyond_32_bits", 18, 16, 8, 4.0f, -3.0e9f, 2, 0, 0, 4, "F", Guard::After, 1},
     // Non-finite steps on the fractional path: the four-lane read at the element's coordinate.
     {"edge_fractional_nan_step", 18, 16, 8, 2.5f, 2.5f, kNaN, 0, 0, 8, "FF"},
     {"edge_fractional_infinite_step", 18, 16, 8, 2.5f, 2.5f, kInf, 0, 0, 8, "FF", Guard::Before},
@@ -195,6 +203,7 @@ const Case kCases[] = {
     {"border_row_step_2_crossings_raw_interior", 17, 16, 8, 4.0f, 2.5f, 2, 0, -3, 16, "FIFZ", Guard::After, 1},
     {"border_row_top_row_outside", 17, 16, 8, 2.3f, 0.2f, 1, 0, 0, 12, "III"},
     {"border_row_bottom_row_outside", 17, 16, 8, 12.3f, 7.8f, -3, 0, 0, 4, "I"},
+    {"border_row_bottom_row_outside_long", 17, 40, 8, 2.3f, 7.8f, 1, 0, 0, 36, "IIIIIIIII"},
     {"border_row_descending_two_rows", 17, 40, 8, 27.75f, 3.25f, -1, 0, 0, 48, "IIIIIIIFZZZZ"},
     {"border_diagonal_raw_interior", 17, 16, 16, -9.25f, -9.25f, 1, 1, 0, 48, "ZZFIIIFZZZZZ", Guard::After, 2},
     {"border_diagonal_variant_1", 17, 16, 16, 30.5f, -6.5f, -1, 1, 0, 40, "ZZZFIFZZZZ"},
