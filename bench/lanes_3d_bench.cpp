@@ -68,11 +68,17 @@ Volume& vol() {
     return v;
 }
 
+// The slot types of the header. It declares the AVX10 one only where the including code is built
+// for AVX, which this file is not: that one is the SSE type's arguments with the AVX10 result.
+template <class... Args>
+auto avx10_result(__m128 (*)(Args...)) -> __m256 (*)(Args...);
+using Read4_3dSse = unorm16_rgbx::Read4_3dSseFn;
+using Read4_3dAvx = decltype(avx10_result(Read4_3dSse{}));
+
 // The four-lane reads return more than xmm0/ymm0, but the first register keeps the work alive.
 // The AVX10 loop is compiled for AVX, so that no SSE/AVX transition is measured.
-template <class Ret>
+template <class Read4>
 __attribute__((always_inline)) inline void loop4(benchmark::State& st, const void* fn, int pattern) {
-    using Read4 = Ret (*)(const ImageDescriptor*, __m128, __m128, __m128);
     Volume& v = vol();
     const auto read = reinterpret_cast<Read4>(fn);
     int g = 0;
@@ -84,15 +90,15 @@ __attribute__((always_inline)) inline void loop4(benchmark::State& st, const voi
     }
     st.SetItemsProcessed(st.iterations() * 4);
 }
-void loop4_sse(benchmark::State& st, const void* fn, int pattern) { loop4<__m128>(st, fn, pattern); }
+void loop4_sse(benchmark::State& st, const void* fn, int pattern) { loop4<Read4_3dSse>(st, fn, pattern); }
 __attribute__((target("avx"))) void loop4_avx(benchmark::State& st, const void* fn, int pattern) {
-    loop4<__m256>(st, fn, pattern);
+    loop4<Read4_3dAvx>(st, fn, pattern);
     _mm256_zeroupper();
 }
 // Four one-work-item reads (transposed slot 1280 + s) for the same four lanes.
 void loop_one(benchmark::State& st, const void* fn, int pattern) {
     Volume& v = vol();
-    const auto read = reinterpret_cast<__m128 (*)(const ImageDescriptor*, __m128)>(fn);
+    const auto read = reinterpret_cast<unorm16_rgbx::ReadFloatAtFloatFn>(fn);
     int g = 0;
     for (auto _ : st) {
         for (int l = 0; l < 4; ++l) {

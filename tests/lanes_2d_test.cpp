@@ -16,6 +16,7 @@
 #include "elf_symbols.h"
 #include "harness.h"
 #include "lanes_caller.h"
+#include "lanes_cases.h"
 #include "lanes_reference.h"
 #include "named_cases.h"
 #include "texel_reference.h"
@@ -24,10 +25,13 @@ namespace {
 
 using u16test::case_name;
 using u16test::Copy;
+using u16test::is_nan_bits;
+using u16test::kFullBlockSamplers;
 using u16test::PrintTo;
-using Regs = std::array<uint32_t, 16>;
+using u16test::same_value;
+using u16test::show;
+using Regs = u16test::LaneRegs;
 
-constexpr unsigned kSamplers[] = {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, 18, 24, 25, 26, 27, 28};
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -64,21 +68,6 @@ std::array<uint32_t, 32> call8(const Copy& c, bool transposed, unsigned s, const
     const u16test::Read8Call r = u16test::call_read8(c, transposed, s, desc, x, y);
     EXPECT_EQ(r.faults, 0) << c.isa << " sampler " << s;
     return r.record;
-}
-
-bool is_nan_bits(uint32_t b) { return (b & 0x7F800000u) == 0x7F800000u && (b & 0x7FFFFFu) != 0; }
-
-// Equal bits, or NaN on both sides (only "NaN in all four channels" is owed for NaN results).
-bool same_value(uint32_t a, uint32_t b) { return a == b || (is_nan_bits(a) && is_nan_bits(b)); }
-
-std::string show(const Regs& r) {
-    std::string s;
-    char buf[24];
-    for (int i = 0; i < 16; ++i) {
-        std::snprintf(buf, sizeof buf, "%s%.9g", i % 4 ? " " : (i ? " | " : ""), std::bit_cast<float>(r[i]));
-        s += buf;
-    }
-    return s;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -272,7 +261,7 @@ TEST_P(LaneSlots, UnreadSlotsDoNotMatter) {
         {{1.25f, 3.25f, 5.25f, 7.25f}, {5.5f, 5.5f, 5.5f, 5.5f}},      // stride 2
         {{0.5f, 9.75f, 15.5f, 4.25f}, {0.5f, 7.5f, 3.75f, 6.0f}},      // scattered
     };
-    for (unsigned s : kSamplers) {
+    for (unsigned s : kFullBlockSamplers) {
         if (!(sc.filters & ((s & 16u) ? 2 : 1))) continue;
         for (const auto& g : groups) {
             float x[4], y[4];
@@ -380,7 +369,7 @@ TEST(LaneRandom, ReferenceLayoutsAndCopiesAgree) {
     GuardedRows img(w, h, Layout::RowEnd);
     img.fill_random(42);
     u16test::Rng rng(7);
-    for (unsigned s : kSamplers) {
+    for (unsigned s : kFullBlockSamplers) {
         for (int iter = 0; iter < 400; ++iter) {
             float x[4], y[4];
             const float bx = float(rng.range(0, w - 8)), by = float(rng.range(0, h - 2));
@@ -419,7 +408,7 @@ TEST(LaneRandom, BoundedMembersAnyInputInsideAndCopiesAgree) {
         const float specials[] = {kNaN, kInf, -kInf, 0.0f, -0.0f, 1.0f, -1.0f, 3e9f, -3e9f, 1e30f, -1e30f,
                                   std::bit_cast<float>(1u), std::bit_cast<float>(0x80000001u), 8.0f, 4.0f,
                                   2147483520.0f, -2147483648.0f, 4294967040.0f, 16777216.0f, 8388609.0f};
-        for (unsigned s : kSamplers) {
+        for (unsigned s : kFullBlockSamplers) {
             if ((s & 7u) == 0) continue;
             for (int iter = 0; iter < 300; ++iter) {
                 float x[4], y[4];
@@ -474,7 +463,7 @@ TEST(EightLanes, EqualTwoFourLaneReadsInEveryCopyAndLayout) {
     GuardedRows img(16, 8, Layout::RowEnd);
     img.fill_random(5);
     u16test::Rng rng(3);
-    for (unsigned s : kSamplers) {
+    for (unsigned s : kFullBlockSamplers) {
         for (int iter = 0; iter < 20; ++iter) {
             float x[8], y[8];
             const float bx = float(rng.range(0, 8));
@@ -533,7 +522,7 @@ TEST(LanesAndOneItem, LanesEqualOneWorkItemReadsWhereArithmeticMatches) {
     img.fill_random(17);
     u16test::Rng rng(23);
     int compared = 0;
-    for (unsigned s : kSamplers) {
+    for (unsigned s : kFullBlockSamplers) {
         for (const Copy& c : u16test::runnable_copies()) {
             if (!one_item_read_built(c, s)) continue;
             using OneItem = __m128 (*)(const unorm16_rgbx::ImageDescriptor*, __m128);

@@ -17,6 +17,7 @@
 #include "harness.h"
 #include "lanes_3d_reference.h"
 #include "lanes_caller.h"
+#include "lanes_cases.h"
 #include "lanes_reference.h"
 #include "linear_reference.h"
 #include "named_cases.h"
@@ -26,18 +27,14 @@ namespace {
 
 using u16test::case_name;
 using u16test::Copy;
+using u16test::is_nan_bits;
+using u16test::kFullBlockSamplers;
 using u16test::PrintTo;
-using Regs = std::array<uint32_t, 16>;
+using u16test::same_value;
+using u16test::show;
+using Regs = u16test::LaneRegs;
 namespace api = unorm16_rgbx;
 
-// r11 is kept only by the uninstrumented build: a sanitizer runtime the reads call into may use it.
-#if defined(U16_SANITIZED)
-constexpr int kCheckedFaults = ~kLanesR11;
-#else
-constexpr int kCheckedFaults = ~0;
-#endif
-
-constexpr unsigned kSamplers[] = {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, 18, 24, 25, 26, 27, 28};
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const float kScale = std::bit_cast<float>(0x37800080u);
@@ -63,50 +60,16 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-const void* read4_3d_slot(const Copy& c, bool transposed, unsigned s) {
-    return transposed ? c.transposed[api::transposed_slots::kRead4_3d + s] : c.plain[api::plain_slots::kRead4_3d + s];
-}
-
-// Junk for the upper halves of ymm0..ymm2: must not change an AVX10 result.
-constexpr float kUpperJunk[4] = {kNaN, -kInf, 1e30f, -0.0f};
-
 // Calls the slot; the preserved registers, r11 and the caller's frame are checked on every call.
-int call_raw(const Copy& c, bool transposed, unsigned s, const void* desc, const float x[4], const float y[4],
-             const float z[4], Regs& r) {
-    float xyz[24], out[16];
-    for (int k = 0; k < 4; ++k) {
-        xyz[k] = x[k], xyz[8 + k] = y[k], xyz[16 + k] = z[k];
-        xyz[4 + k] = kUpperJunk[k], xyz[12 + k] = kUpperJunk[3 - k], xyz[20 + k] = kUpperJunk[(k + 1) % 4];
-    }
-    const int faults = u16test_lanes_call4_3d(read4_3d_slot(c, transposed, s), desc, xyz, out, c.avx);
-    std::memcpy(r.data(), out, sizeof out);
-    return faults & kCheckedFaults;
-}
-
 Regs call4(const Copy& c, bool transposed, unsigned s, const void* desc, const float x[4], const float y[4],
            const float z[4]) {
-    Regs r;
-    EXPECT_EQ(call_raw(c, transposed, s, desc, x, y, z, r), 0)
-        << c.isa << " sampler " << s << (transposed ? " transposed" : " plain");
-    return r;
+    const u16test::Read4Call r = u16test::call_read4_3d(c, transposed, s, desc, x, y, z);
+    EXPECT_EQ(r.faults, 0) << c.isa << " sampler " << s << (transposed ? " transposed" : " plain");
+    return r.regs;
 }
-
-bool is_nan_bits(uint32_t b) { return (b & 0x7F800000u) == 0x7F800000u && (b & 0x7FFFFFu) != 0; }
-// Equal bits, or NaN on both sides (only "NaN in all four channels" is owed for NaN results).
-bool same_value(uint32_t a, uint32_t b) { return a == b || (is_nan_bits(a) && is_nan_bits(b)); }
 
 // Float i of the register image of pixel k, channel ch.
 int at(bool transposed, int k, int ch) { return transposed ? ch * 4 + k : k * 4 + ch; }
-
-std::string show(const Regs& r) {
-    std::string s;
-    char buf[24];
-    for (int i = 0; i < 16; ++i) {
-        std::snprintf(buf, sizeof buf, "%s%.9g", i % 4 ? " " : (i ? " | " : ""), std::bit_cast<float>(r[i]));
-        s += buf;
-    }
-    return s;
-}
 
 std::string coords(const float x[4], const float y[4], const float z[4]) {
     std::string s;
@@ -314,6 +277,122 @@ TEST(Lanes3dValues, BlendOrderAndScalingPinned) {
     }
 }
 
+// The stage of every address mode on one axis, worked out by hand from the sampling rules rather
+// than taken from the reference: texel i of the axis under test holds red 1000 + 1111 i and blue
+// 65535, the other two coordinates sit on texel centres, and lane 2 carries the case. Every case
+// runs on x, y and z in turn, each axis bounded by its own extent. A case names the two texels
+// blended and the weight of the second (nearest: one texel, weight 0); -1 is a texel outside, which
+// enters as zero, alpha included.
+struct AxisCase {
+    const char* name;
+    unsigned sampler;
+    int32_t n;  // extent of the axis under test
+    float s;
+    int32_t i0, i1;
+    float w;
+    bool nan = false;  // NaN in all four channels
+};
+
+const AxisCase kAxisCases[] = {
+    // nearest
+    {"none below the last", 0, 5, 4.999f, 4, 4, 0}, {"none far beyond", 0, 5, 1e30f, 4, 4, 0},
+    {"none just below zero", 0, 5, -0.5f, 0, 0, 0}, {"none NaN", 0, 5, kNaN, 4, 4, 0},
+    {"none inside", 0, 5, 2.7f, 2, 2, 0}, {"normalised none at one", 8, 5, 1.0f, 4, 4, 0},
+    {"edge at N", 2, 5, 5.0f, 4, 4, 0}, {"edge below zero", 2, 5, -7.0f, 0, 0, 0},
+    {"edge NaN", 2, 5, kNaN, 4, 4, 0}, {"edge minus infinity", 2, 5, -kInf, 0, 0, 0},
+    {"normalised edge at three", 10, 5, 3.0f, 4, 4, 0}, {"normalised edge below zero", 10, 5, -0.5f, 0, 0, 0},
+    {"border just below zero", 1, 5, -0.25f, -1, -1, 0}, {"border minus zero", 1, 5, -0.0f, 0, 0, 0},
+    {"border at N", 1, 5, 5.0f, -1, -1, 0}, {"border below N", 1, 5, 4.999f, 4, 4, 0},
+    {"border NaN", 1, 5, kNaN, -1, -1, 0}, {"normalised border at one", 9, 4, 1.0f, -1, -1, 0},
+    {"repeat", 11, 4, 0.3f, 1, 1, 0}, {"repeat next period", 11, 4, 1.3f, 1, 1, 0},
+    {"repeat negative", 11, 4, -0.3f, 2, 2, 0}, {"repeat fraction rounds to one", 11, 4, -1e-30f, 0, 0, 0},
+    {"repeat at one", 11, 4, 1.0f, 0, 0, 0}, {"repeat below 2^31", 11, 4, 2147483520.0f, 0, 0, 0},
+    {"repeat at -2^31", 11, 4, -2147483648.0f, 0, 0, 0}, {"repeat far beyond", 11, 4, 1e30f, 0, 0, 0},
+    {"mirror at one", 12, 4, 1.0f, 3, 3, 0}, {"mirror 1.25", 12, 4, 1.25f, 3, 3, 0},
+    {"mirror -0.25", 12, 4, -0.25f, 1, 1, 0}, {"mirror at two", 12, 4, 2.0f, 0, 0, 0},
+    {"mirror at three", 12, 4, 3.0f, 3, 3, 0}, {"mirror at five", 12, 4, 5.0f, 3, 3, 0},
+    {"mirror at minus one", 12, 4, -1.0f, 3, 3, 0}, {"mirror below 2^32", 12, 4, 4294967040.0f, 0, 0, 0},
+    {"mirror at -2^32", 12, 4, -4294967296.0f, 0, 0, 0}, {"mirror odd at 2^23 + 1", 12, 4, 8388609.0f, 3, 3, 0},
+    // linear, address mode none and clamp to edge
+    {"linear none halfway", 16, 4, 1.0f, 0, 1, 0.5f}, {"linear none first centre", 16, 4, 0.5f, 0, 0, 0},
+    {"linear none last centre", 16, 4, 3.5f, 3, 3, 0}, {"linear none extent one", 16, 1, 0.5f, 0, 0, 0},
+    {"linear normalised none", 24, 4, 0.3125f, 0, 1, 0.75f},
+    {"linear edge at zero", 18, 4, 0.0f, 0, 0, 0}, {"linear edge at N", 18, 4, 4.0f, 3, 3, 0},
+    {"linear edge NaN", 18, 4, kNaN, 3, 3, 0}, {"linear edge minus infinity", 18, 4, -kInf, 0, 0, 0},
+    {"linear edge 1e20", 18, 4, 1e20f, 3, 3, 0}, {"linear edge extent one", 18, 1, 0.7f, 0, 0, 0},
+    {"linear normalised edge NaN", 26, 4, kNaN, 3, 3, 0}, {"linear normalised edge below zero", 26, 4, -1.0f, 0, 0, 0},
+    // linear repeat and mirrored repeat
+    {"linear repeat centre", 27, 4, 0.125f, 0, 0, 0}, {"linear repeat wraps at zero", 27, 4, 0.0f, 3, 0, 0.5f},
+    {"linear repeat wraps at one", 27, 4, 1.0f, 3, 0, 0.5f}, {"linear repeat fraction rounds to one", 27, 4, -1e-30f, 3, 0, 0.5f},
+    {"linear repeat wraps up", 27, 4, 0.9375f, 3, 0, 0.25f}, {"linear repeat wraps down", 27, 4, 0.0625f, 3, 0, 0.75f},
+    {"linear repeat inside", 27, 4, 0.5f, 1, 2, 0.5f}, {"linear repeat negative", 27, 4, -0.25f, 2, 3, 0.5f},
+    {"linear repeat at 2^23", 27, 4, 8388608.0f, 3, 0, 0.5f}, {"linear repeat far beyond", 27, 4, 1e30f, 3, 0, 0.5f},
+    {"linear repeat extent one", 27, 1, 0.3f, 0, 0, 0}, {"linear repeat just below one", 27, 4, 1.0f - 0x1p-23f, 3, 0, 0.5f - 0x1p-21f},
+    {"linear mirror at zero", 28, 4, 0.0f, 0, 0, 0}, {"linear mirror negative end", 28, 4, -0.125f, 0, 0, 0},
+    {"linear mirror at two", 28, 4, 2.0f, 0, 0, 0}, {"linear mirror at one", 28, 4, 1.0f, 3, 3, 0},
+    {"linear mirror 1.125", 28, 4, 1.125f, 3, 3, 0}, {"linear mirror 0.9", 28, 4, 0.9f, 3, 3, 0},
+    {"linear mirror inside", 28, 4, 0.5f, 1, 2, 0.5f}, {"linear mirror negative inside", 28, 4, -0.5f, 1, 2, 0.5f},
+    {"linear mirror odd at 2^23 + 1", 28, 4, 8388609.0f, 3, 3, 0}, {"linear mirror at 2^24", 28, 4, 16777216.0f, 0, 0, 0},
+    {"linear mirror below 2^32", 28, 4, 4294967040.0f, 0, 0, 0}, {"linear mirror at -2^32", 28, 4, -4294967296.0f, 0, 0, 0},
+    // linear clamp to border: the fade
+    {"linear border lower fade", 17, 4, 0.25f, -1, 0, 0.75f}, {"linear border lower face", 17, 4, 0.0f, -1, 0, 0.5f},
+    {"linear border outside the face", 17, 4, -0.25f, -1, 0, 0.25f}, {"linear border upper fade", 17, 4, 3.75f, 3, -1, 0.25f},
+    {"linear border upper face", 17, 4, 4.0f, 3, -1, 0.5f}, {"linear border half beyond", 17, 4, -0.5f, -1, -1, 0},
+    {"linear border further out", 17, 4, -0.7f, -1, -1, 0.8f}, {"linear border half past N", 17, 4, 4.5f, -1, -1, 0},
+    {"linear border weight rounds to one", 17, 4, 0.49999997f, -1, 0, 1.0f}, {"linear border near the face", 17, 4, -0.5f + 0x1p-10f, -1, 0, 0x1p-10f},
+    {"linear border far finite", 17, 4, 3e9f, -1, -1, 0}, {"linear border far negative", 17, 4, -3e9f, -1, -1, 0},
+    {"linear border NaN", 17, 4, kNaN, -1, -1, 0, true}, {"linear border infinity", 17, 4, kInf, -1, -1, 0, true},
+    {"linear border minus infinity", 17, 4, -kInf, -1, -1, 0, true},
+    {"linear border extent one, centre", 17, 1, 0.5f, 0, 0, 0}, {"linear border extent one, at one", 17, 1, 1.0f, 0, -1, 0.5f},
+    {"linear border extent one, 1.25", 17, 1, 1.25f, 0, -1, 0.75f}, {"linear border extent one, -0.25", 17, 1, -0.25f, -1, 0, 0.25f},
+    {"linear border extent one, beyond", 17, 1, 1.5f, -1, -1, 0},
+    {"linear normalised border at zero", 25, 4, 0.0f, -1, 0, 0.5f}, {"linear normalised border at one", 25, 4, 1.0f, 3, -1, 0.5f},
+    {"linear normalised border overflows", 25, 5, 1e38f, -1, -1, 0, true},
+};
+
+TEST(Lanes3dValues, EveryModeOnEveryAxisByHand) {
+    const auto red = [](int32_t i) { return i < 0 ? 0.0f : float(1000 + 1111 * i) * kScale; };
+    const auto alpha = [](int32_t i) { return i < 0 ? 0.0f : 1.0f; };
+    const auto lerp = [](float a, float b, float w) { return a + w * (b - a); };
+    for (const AxisCase& ac : kAxisCases) {
+        for (int axis = 0; axis < 3; ++axis) {
+            int32_t dims[3] = {4, 2, 2};
+            dims[axis] = ac.n;
+            GuardedVolume img(dims[0], dims[1], dims[2], Layout::RowEnd);
+            for (int32_t z = 0; z < dims[2]; ++z)
+                for (int32_t y = 0; y < dims[1]; ++y)
+                    for (int32_t x = 0; x < dims[0]; ++x) {
+                        const int32_t i[3] = {x, y, z};
+                        img.set(x, y, z, uint16_t(1000 + 1111 * i[axis]), 0, 65535);
+                    }
+            float v[3][4];
+            for (int a = 0; a < 3; ++a)
+                for (int k = 0; k < 4; ++k) {
+                    const float centre = float(a == axis ? 0 : k % dims[a]) + 0.5f;
+                    v[a][k] = (ac.sampler & 8u) ? centre / float(dims[a]) : centre;
+                }
+            v[axis][2] = ac.s;
+            const float r = lerp(red(ac.i0), red(ac.i1), ac.w), a = lerp(alpha(ac.i0), alpha(ac.i1), ac.w);
+            for (const Copy& c : u16test::runnable_copies()) {
+                for (bool tr : {false, true}) {
+                    const Regs got = call4(c, tr, ac.sampler, img.desc(), v[0], v[1], v[2]);
+                    const std::string where = std::string(ac.name) + " on axis " + "xyz"[axis] + ", " + c.isa +
+                                              (tr ? " transposed" : " plain") + "\n got " + show(got);
+                    if (ac.nan) {
+                        for (int ch = 0; ch < 4; ++ch) EXPECT_TRUE(is_nan_bits(got[at(tr, 2, ch)])) << where;
+                        continue;
+                    }
+                    EXPECT_EQ(got[at(tr, 2, 0)], std::bit_cast<uint32_t>(r)) << where << "\n want red " << r;
+                    EXPECT_EQ(got[at(tr, 2, 1)], 0u) << where;
+                    // Blue is 1.0 in every texel: it carries the alpha's value.
+                    EXPECT_EQ(got[at(tr, 2, 2)], std::bit_cast<uint32_t>(a)) << where << "\n want blue " << a;
+                    EXPECT_EQ(got[at(tr, 2, 3)], std::bit_cast<uint32_t>(a)) << where << "\n want alpha " << a;
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Seeded random coordinates inside each member's limits, on volumes of several shapes: the
 // reference, both layouts and every copy agree bit for bit.
@@ -344,7 +423,7 @@ TEST(Lanes3dRandom, ReferenceLayoutsAndCopiesAgree) {
     for (const Dims& dm : dims) {
         GuardedVolume img(dm.w, dm.h, dm.d, Layout::RowEnd);
         img.fill_random(42 + dm.w);
-        for (unsigned s : kSamplers) {
+        for (unsigned s : kFullBlockSamplers) {
             for (int iter = 0; iter < 60; ++iter) {
                 float x[4], y[4], z[4];
                 for (int k = 0; k < 4; ++k) {
@@ -402,7 +481,7 @@ TEST(Lanes3dRandom, BoundedMembersAnyInputStayInside) {
         GuardedVolume img(4, 2, 3, layout);
         img.fill_random(99);
         u16test::Rng rng(11);
-        for (unsigned s : kSamplers) {
+        for (unsigned s : kFullBlockSamplers) {
             const unsigned mode = s & 7u;
             if (mode == 0) continue;
             for (int iter = 0; iter < 120; ++iter) {
@@ -452,7 +531,7 @@ TEST(Lanes3dOneItem, LanesEqualOneWorkItemReadsWhereArithmeticMatches) {
     u16test::Rng rng(23);
     int compared = 0;
     using OneItem = __m128 (*)(const api::ImageDescriptor*, __m128);
-    for (unsigned s : kSamplers) {
+    for (unsigned s : kFullBlockSamplers) {
         for (const Copy& c : u16test::runnable_copies()) {
             const auto one = reinterpret_cast<OneItem>(c.transposed[api::transposed_slots::kRead_3d_ff + s]);
             for (int iter = 0; iter < 40; ++iter) {
@@ -498,7 +577,7 @@ TEST(Lanes3dInputs, UnreadFieldsAndSlotsDoNotMatter) {
     const auto* src = static_cast<const uint8_t*>(u16test::read_anchor());
     std::memcpy(anchor + api::read_constants::kReadScale, src + api::read_constants::kReadScale, 16);
     u16test::Rng rng(5);
-    for (unsigned s : kSamplers) {
+    for (unsigned s : kFullBlockSamplers) {
         const unsigned mode = s & 7u;
         const bool linear = (s & 16u) != 0, normalized = (s & 8u) != 0;
         api::ImageDescriptor other = *img.desc();
@@ -576,8 +655,10 @@ TEST_P(Lanes3dBreakingLane, EveryLaneDecidesItsOwnReads) {
                 u16test::GuardedBuffer out(sizeof(Regs) + sizeof(int));
                 Regs* regs = out.as<Regs>();
                 int* faults = reinterpret_cast<int*>(out.data() + sizeof(Regs));
-                const u16test::ChildOutcome o = u16test::in_child(
-                    [&] { *faults = call_raw(c, tr, bc.sampler, img.desc(), v[0], v[1], v[2], *regs); });
+                const u16test::ChildOutcome o = u16test::in_child([&] {
+                    const u16test::Read4Call r = u16test::call_read4_3d(c, tr, bc.sampler, img.desc(), v[0], v[1], v[2]);
+                    *regs = r.regs, *faults = r.faults;
+                });
                 ASSERT_TRUE(o.clean()) << c.isa << (tr ? " transposed " : " plain ") << layout_name(layout) << ": "
                                        << o.describe();
                 EXPECT_EQ(*faults, 0);
@@ -624,7 +705,7 @@ TEST(Lanes3dAddresses, PitchProductsBeyond2To31) {
                 u16test::GuardedBuffer out(sizeof(Regs));
                 Regs* regs = out.as<Regs>();
                 const u16test::ChildOutcome o =
-                    u16test::in_child([&] { call_raw(c, tr, g.sampler, img.desc(), g.x, g.y, g.z, *regs); });
+                    u16test::in_child([&] { *regs = u16test::call_read4_3d(c, tr, g.sampler, img.desc(), g.x, g.y, g.z).regs; });
                 ASSERT_TRUE(o.clean()) << c.isa << " sampler " << g.sampler << ": " << o.describe();
                 const Regs want = ref::registers(ref::read4_3d(ref::Sampler::from_index(g.sampler), model, g.x, g.y, g.z), tr);
                 EXPECT_EQ(*regs, want) << c.isa << (tr ? " transposed" : " plain") << " sampler " << g.sampler

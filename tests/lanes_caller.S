@@ -193,7 +193,8 @@ u16test_lanes_call8:
         sub $136, %rsp                  // arguments at 0..63, canary at 64..127
         mov %rdi, s_fn(%rip)
         mov %rsi, s_rec(%rip)
-        mov %r9, s_avx(%rip)
+        mov %r9d, %eax                  // an int: only the low half is the argument
+        mov %rax, s_avx(%rip)
         mov %rsp, s_rsp(%rip)
         SET_CANARY 64
         test %r9d, %r9d

@@ -42,6 +42,7 @@ int u16test_lanes_call8(const void* fn, void* record, const void* desc, const fl
 #include <limits>
 
 #include "harness.h"
+#include "lanes_cases.h"
 
 namespace u16test {
 
@@ -56,29 +57,48 @@ inline const void* read4_slot(const Copy& c, bool transposed, unsigned s) {
     return transposed ? c.transposed[unorm16_rgbx::transposed_slots::kRead4_2d + s]
                       : c.plain[unorm16_rgbx::plain_slots::kRead4_2d + s];
 }
+inline const void* read4_3d_slot(const Copy& c, bool transposed, unsigned s) {
+    return transposed ? c.transposed[unorm16_rgbx::transposed_slots::kRead4_3d + s]
+                      : c.plain[unorm16_rgbx::plain_slots::kRead4_3d + s];
+}
 inline const void* read8_slot(const Copy& c, bool transposed, unsigned s) {
     return transposed ? c.transposed[unorm16_rgbx::transposed_slots::kRead8_2d + s]
                       : c.plain[unorm16_rgbx::plain_slots::kRead8_2d + s];
 }
 
+// Junk for the upper halves of ymm0..ymm2: it must not change an AVX10 result.
+inline constexpr float kLanesUpperJunk[4] = {std::numeric_limits<float>::quiet_NaN(),
+                                             -std::numeric_limits<float>::infinity(), 1e30f, -0.0f};
+
 // A four-lane read: the sixteen result floats in register order as bits, and the checked fault
-// bits. The upper halves of ymm0/ymm1 receive junk, which must not change an AVX10 result.
+// bits. The upper halves of the coordinate registers receive junk.
 struct Read4Call {
-    std::array<uint32_t, 16> regs;
+    LaneRegs regs;
     int faults;
 };
 inline Read4Call call_read4(const Copy& c, bool transposed, unsigned s, const void* desc,
                             const float x[4], const float y[4]) {
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    constexpr float upperJunk[4] = {nan, -inf, 1e30f, -0.0f};
     float x8[8], y8[8], out[16];
     for (int k = 0; k < 4; ++k) {
         x8[k] = x[k], y8[k] = y[k];
-        x8[4 + k] = upperJunk[k], y8[4 + k] = upperJunk[3 - k];
+        x8[4 + k] = kLanesUpperJunk[k], y8[4 + k] = kLanesUpperJunk[3 - k];
     }
     Read4Call r;
     r.faults = u16test_lanes_call4(read4_slot(c, transposed, s), desc, x8, y8, out, c.avx) &
+               kLanesCheckedFaults;
+    std::memcpy(r.regs.data(), out, sizeof out);
+    return r;
+}
+inline Read4Call call_read4_3d(const Copy& c, bool transposed, unsigned s, const void* desc,
+                               const float x[4], const float y[4], const float z[4]) {
+    float xyz[24], out[16];
+    for (int k = 0; k < 4; ++k) {
+        xyz[k] = x[k], xyz[8 + k] = y[k], xyz[16 + k] = z[k];
+        xyz[4 + k] = kLanesUpperJunk[k], xyz[12 + k] = kLanesUpperJunk[3 - k];
+        xyz[20 + k] = kLanesUpperJunk[(k + 1) % 4];
+    }
+    Read4Call r;
+    r.faults = u16test_lanes_call4_3d(read4_3d_slot(c, transposed, s), desc, xyz, out, c.avx) &
                kLanesCheckedFaults;
     std::memcpy(r.regs.data(), out, sizeof out);
     return r;

@@ -226,6 +226,14 @@ using Read4SseFn = __m128 (*)(D, __m128 x, __m128 y);
 using Read4AvxFn = __m256 (*)(D, __m128 x, __m128 y);
 #endif
 
+// Four-lane 3D reads, plain block 256 (whole pixels) and transposed block 1536 (channel planes):
+// as the four-lane 2D reads, with z0..z3 in xmm2 (in AVX10 the upper halves of ymm0..ymm2 are
+// ignored) and the sixteen floats back in the same registers and order.
+using Read4_3dSseFn = __m128 (*)(D, __m128 x, __m128 y, __m128 z);
+#ifdef __AVX__
+using Read4_3dAvxFn = __m256 (*)(D, __m128 x, __m128 y, __m128 z);
+#endif
+
 // Eight-lane 2D reads, plain block 770 and transposed block 5897: the 128-byte record (32-byte
 // aligned for AVX10, 16 for the others) first, then the descriptor, then x0..x7 and y0..y7 (in
 // ymm0/ymm1 for AVX10, in memory for the SSE copies). The record holds pixels 0..7 as r, g, b, a
