@@ -145,7 +145,8 @@ Px border_single(const Img& m, float x, float y) {
 //   Z zeros; F the four-lane read at the elements' own coordinates (gather form); P the
 //   one-pixel read at the first element of its run; S the single sample at the origin; I the
 //   whole-texel interior with the origin's weights; R the nearest row run, each element the
-//   texel after its neighbour's from the run's first texel; N nearest at the element's own x.
+//   texel after its neighbour's from the run's first texel; N nearest at the element's own x;
+//   E nearest clamp to edge at the element's index carried as a float (+4.0 per group).
 struct Case {
     const char* name;
     unsigned s;
@@ -168,6 +169,10 @@ const Case kCases[] = {
     {"nearest_guard_fails_count_2", 1, 16, 4, 0.99999994f, 1, 1, 0, 0, 2, "N"},
     {"nearest_row_end_bound", 1, 8388613, 1, 0.5f, 0.5f, 1, 0, 8388609, 4, "N"},
     {"nearest_normalized_crossing", 9, 16, 8, -2.5f, 0.3f, 1, 0, 0, 12, "NZZ"},
+    // A member that walks every group through the four-lane read (nearest, clamp to edge): the
+    // index vector wraps with start and, carried as floats, stops growing at 2^26.
+    {"loop_start_wraps", 2, 16, 8, 0.5f, 2.5f, 1, 0, 2147483647, 4, "E"},
+    {"loop_index_stalls_at_2_26", 2, 16, 8, -67108860.0f, 2.5f, 1, 0, 67108864, 12, "EEE"},
     // Linear clamp to edge.
     {"edge_single_sample", 18, 16, 8, 3.7f, 2.2f, 0, 0, 0, 5, "SS"},
     {"edge_row_near_run_crossing_interior", 18, 16, 8, -5.3f, 2.5f, 1, 0, 0, 12, "PFI"},
@@ -236,6 +241,18 @@ std::vector<Px> expected(const Case& c, Image& im) {
     const bool exX = fx == tx, exY = fy == ty;
     const int32_t dxi = static_cast<int32_t>(c.dx), dyi = static_cast<int32_t>(c.dy);
 
+    // The index vector as the frame carries it: float(start + k), then 4.0 added per group.
+    auto carried = [&](uint64_t n) {
+        float i = index(n % 4);
+        for (uint64_t g = 0; g < n / 4; ++g) i = add(i, 4.0f);
+        return i;
+    };
+    auto clamp_edge = [&](float u, int32_t size) {
+        float v = u < static_cast<float>(size) ? u : static_cast<float>(size);
+        v = v > 0.0f ? v : 0.0f;
+        const int32_t i = static_cast<int32_t>(v);
+        return i < size ? i : size - 1;
+    };
     auto interior = [&](uint64_t n) -> Px {
         const int64_t mn = int64_t{c.start} + static_cast<int64_t>(n);
         const int64_t a = i0x + dxi * mn;
@@ -279,6 +296,11 @@ std::vector<Px> expected(const Case& c, Image& im) {
                 case 'S': out.push_back(edge ? one_pixel(m, ox, oy) : border_single(m, ox, oy)); break;
                 case 'I': out.push_back(interior(n)); break;
                 case 'N': out.push_back(nearest(X(n), Y(n))); break;
+                case 'E': {
+                    const float x = add(c.x0, mul(c.dx, carried(n))), y = add(c.y0, mul(c.dy, carried(n)));
+                    out.push_back(m.scaled(clamp_edge(x, m.w()), clamp_edge(y, m.h())));
+                    break;
+                }
                 case 'R': {
                     const int64_t col = static_cast<int32_t>(X(runFirst)) + static_cast<int64_t>(n - runFirst);
                     out.push_back(m.scaled(col, static_cast<int32_t>(c.y0)));
