@@ -230,6 +230,9 @@ const PathCase kPathCases[] = {
     {"nearest_nan_origin", 1, 16, 8, {kNaN, 2, 1, 0, 0, 8}, P::NearestRowRun, "ZZ"},
     {"nearest_infinite_origin", 1, 16, 8, {kInf, 2, 1, 0, 0, 8}, P::NearestRowRun, "ZZ"},
     {"nearest_minus_infinite_origin", 1, 16, 8, {-kInf, 2, 1, 0, 0, 8}, P::NearestRowRun, "ZZ"},
+    // A NaN step counts as equal in the row test: dy NaN reads the row of y0, dx NaN no texel.
+    {"nearest_row_nan_dy", 1, 16, 8, {3, 2, 1, kNaN, 0, 8}, P::NearestRowRun, "RR"},
+    {"nearest_row_nan_dx", 1, 16, 8, {3, 2, kNaN, 0, 0, 8}, P::NearestRowRun, "ZZ"},
     {"nearest_general_third_step", 1, 16, 8, {1, 2, 0.333333343f, 0, -3, 8}, P::NearestGeneral, "FF"},
     {"nearest_general_sloped", 1, 16, 8, {0, 1, 1, 0.1f, 0, 12}, P::NearestGeneral, "FFF"},
     // The interior bound: float x stays below W while the stepped texels would pass the row's end.
@@ -562,6 +565,64 @@ TEST_P(SpanPlain, PrivateOnePixelRead) {
         _mm_store_ps(reinterpret_cast<float*>(got), fn(im.descriptor(), _mm_setr_ps(cxy[0], cxy[1], kNaN, 1)));
         EXPECT_EQ(ref::Lanes({got[0], got[1], got[2], got[3]}), want) << cxy[0] << ", " << cxy[1];
     }
+}
+
+// The AVX10 span reads clear the upper halves of the vector registers before they return: every
+// upper half is dirtied before the call and read right after it (the test's own code in between
+// is legacy SSE, which leaves upper halves as they are).
+TEST(SpanPlainAvx, UpperHalvesClearedOnReturn) {
+    const Copy* avx = nullptr;
+    for (const Copy& c : u16test::runnable_copies())
+        if (c.avx) avx = &c;
+    if (!avx) GTEST_SKIP() << "no AVX on this processor";
+    Image im(Shape{16, 8}, Guard::After, 2);
+    const ref::SpanRequest spans[] = {{1.5f, 2.5f, 1, 0, 0, 8}, {1.25f, 2.25f, 1, 0, 0, 8}, {0.3f, 0.4f, 0.7f, 0.3f, 0, 8},
+                                      {3.5f, 2.5f, 0, 0, 0, 8}, {1.5f, 2.5f, 0.5f, 0, 0, 8}};
+    for (unsigned s : kSamplers)
+        for (const ref::SpanRequest& r : spans) {
+            if ((s & 7u) == 0) continue;  // address mode none: these samples leave its limits
+            GuardedBuffer out(64 * groups_of(r.count));
+            const SpanFn fn = span_fn(*avx, s);
+            const ImageDescriptor* d = im.descriptor();
+            asm volatile(
+                "vpcmpeqd %%xmm15, %%xmm15, %%xmm15\n\t"
+                "vinsertf128 $1, %%xmm15, %%ymm0, %%ymm0\n\tvinsertf128 $1, %%xmm15, %%ymm1, %%ymm1\n\t"
+                "vinsertf128 $1, %%xmm15, %%ymm2, %%ymm2\n\tvinsertf128 $1, %%xmm15, %%ymm3, %%ymm3\n\t"
+                "vinsertf128 $1, %%xmm15, %%ymm4, %%ymm4\n\tvinsertf128 $1, %%xmm15, %%ymm5, %%ymm5\n\t"
+                "vinsertf128 $1, %%xmm15, %%ymm6, %%ymm6\n\tvinsertf128 $1, %%xmm15, %%ymm7, %%ymm7\n\t"
+                "vinsertf128 $1, %%xmm15, %%ymm8, %%ymm8\n\tvinsertf128 $1, %%xmm15, %%ymm9, %%ymm9\n\t"
+                "vinsertf128 $1, %%xmm15, %%ymm10, %%ymm10\n\tvinsertf128 $1, %%xmm15, %%ymm11, %%ymm11\n\t"
+                "vinsertf128 $1, %%xmm15, %%ymm12, %%ymm12\n\tvinsertf128 $1, %%xmm15, %%ymm13, %%ymm13\n\t"
+                "vinsertf128 $1, %%xmm15, %%ymm14, %%ymm14\n\tvinsertf128 $1, %%xmm15, %%ymm15, %%ymm15"
+                ::: "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10",
+                    "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+            const int ret = fn(d, _mm_setr_ps(r.x0, r.y0, 0, 0), _mm_setr_ps(r.dx, r.dy, 0, 0), r.start, r.count,
+                               out.as<float>());
+            int dirty;
+            asm volatile(
+                "vextractf128 $1, %%ymm0, %%xmm0\n\t"
+                "vextractf128 $1, %%ymm1, %%xmm1\n\tvpor %%xmm1, %%xmm0, %%xmm0\n\t"
+                "vextractf128 $1, %%ymm2, %%xmm1\n\tvpor %%xmm1, %%xmm0, %%xmm0\n\t"
+                "vextractf128 $1, %%ymm3, %%xmm1\n\tvpor %%xmm1, %%xmm0, %%xmm0\n\t"
+                "vextractf128 $1, %%ymm4, %%xmm1\n\tvpor %%xmm1, %%xmm0, %%xmm0\n\t"
+                "vextractf128 $1, %%ymm5, %%xmm1\n\tvpor %%xmm1, %%xmm0, %%xmm0\n\t"
+                "vextractf128 $1, %%ymm6, %%xmm1\n\tvpor %%xmm1, %%xmm0, %%xmm0\n\t"
+                "vextractf128 $1, %%ymm7, %%xmm1\n\tvpor %%xmm1, %%xmm0, %%xmm0\n\t"
+                "vextractf128 $1, %%ymm8, %%xmm1\n\tvpor %%xmm1, %%xmm0, %%xmm0\n\t"
+                "vextractf128 $1, %%ymm9, %%xmm1\n\tvpor %%xmm1, %%xmm0, %%xmm0\n\t"
+                "vextractf128 $1, %%ymm10, %%xmm1\n\tvpor %%xmm1, %%xmm0, %%xmm0\n\t"
+                "vextractf128 $1, %%ymm11, %%xmm1\n\tvpor %%xmm1, %%xmm0, %%xmm0\n\t"
+                "vextractf128 $1, %%ymm12, %%xmm1\n\tvpor %%xmm1, %%xmm0, %%xmm0\n\t"
+                "vextractf128 $1, %%ymm13, %%xmm1\n\tvpor %%xmm1, %%xmm0, %%xmm0\n\t"
+                "vextractf128 $1, %%ymm14, %%xmm1\n\tvpor %%xmm1, %%xmm0, %%xmm0\n\t"
+                "vextractf128 $1, %%ymm15, %%xmm1\n\tvpor %%xmm1, %%xmm0, %%xmm0\n\t"
+                "vptest %%xmm0, %%xmm0\n\tsetnz %%al\n\tmovzbl %%al, %0\n\tvzeroupper"
+                : "=r"(dirty)
+                :
+                : "rax", "xmm0", "xmm1", "cc");
+            EXPECT_EQ(ret, 0);
+            EXPECT_EQ(dirty, 0) << "setting " << s << " " << describe(r);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, SpanPlain, ::testing::ValuesIn(u16test::runnable_copies()),

@@ -189,6 +189,43 @@ U16_INLINE __m128 broadcast(__m128 v) {
 // Every lane of a comparison mask set.
 U16_INLINE bool all4(__m128i mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)) == 0xF; }
 
+// Four consecutive texels' 16-bit words W0 .. W11 held as P = [W0 W1 W2 W3 | W3 W4 W5 W6] and
+// Q = [W6 W7 W8 W9 | W8 W9 W10 W11]: word interleaves bring r, g and b together without a byte
+// shuffle, rg = [W0 W3 W6 W9 | W1 W4 W7 W10] and bx = [W2 W5 W8 W11 | ...].
+U16_INLINE void sort_run_words(__m128i p, __m128i q, __m128i& rg, __m128i& bx) {
+    const __m128i a = _mm_unpacklo_epi16(p, q);                          // W0 W6 W1 W7 W2 W8 W3 W9
+    const __m128i b = _mm_unpackhi_epi16(p, _mm_shufflehi_epi16(q, 0x39));  // W3 W9 W4 W10 W5 W11 W6 W8
+    rg = _mm_unpacklo_epi16(a, b);
+    bx = _mm_unpackhi_epi16(a, b);
+}
+
+// The 16-bit words of the 24 bytes at a sorted into three vectors of four 32-bit lanes: words
+// 0, 3, 6, 9; 1, 4, 7, 10; 2, 5, 8, 11 (the r, g and b of four consecutive texels), each word
+// zero-extended. Where SSSE3 has byte shuffles: one 16-byte and one 8-byte load; the baseline:
+// four 8-byte loads at 0, 6, 12 and 16 and word interleaves. Both read exactly the 24 bytes.
+U16_INLINE void run4_words(uintptr_t a, __m128i& w0, __m128i& w1, __m128i& w2) {
+    auto load8 = [](uintptr_t p) U16_ALWAYS_INLINE { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+#if defined(U16_COPY_SSE3)
+    const __m128i z = _mm_setzero_si128();
+    __m128i rg, bx;
+    sort_run_words(_mm_unpacklo_epi64(load8(a), load8(a + 6)), _mm_unpacklo_epi64(load8(a + 12), load8(a + 16)),
+                   rg, bx);
+    w0 = _mm_unpacklo_epi16(rg, z);
+    w1 = _mm_unpackhi_epi16(rg, z);
+    w2 = _mm_unpacklo_epi16(bx, z);
+#else
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));  // W0 .. W7
+    const __m128i hi = load8(a + 16);                                        // W8 .. W11
+    const char x = -128;  // a zero byte
+    w0 = _mm_or_si128(_mm_shuffle_epi8(lo, _mm_setr_epi8(0, 1, x, x, 6, 7, x, x, 12, 13, x, x, x, x, x, x)),
+                      _mm_shuffle_epi8(hi, _mm_setr_epi8(x, x, x, x, x, x, x, x, x, x, x, x, 2, 3, x, x)));
+    w1 = _mm_or_si128(_mm_shuffle_epi8(lo, _mm_setr_epi8(2, 3, x, x, 8, 9, x, x, 14, 15, x, x, x, x, x, x)),
+                      _mm_shuffle_epi8(hi, _mm_setr_epi8(x, x, x, x, x, x, x, x, x, x, x, x, 4, 5, x, x)));
+    w2 = _mm_or_si128(_mm_shuffle_epi8(lo, _mm_setr_epi8(4, 5, x, x, 10, 11, x, x, x, x, x, x, x, x, x, x)),
+                      _mm_shuffle_epi8(hi, _mm_setr_epi8(x, x, x, x, x, x, x, x, 0, 1, x, x, 6, 7, x, x)));
+#endif
+}
+
 // (p1, p2, p3, n0): p moved down one lane with lane 0 of n entering lane 3. One byte alignment
 // where SSSE3 has it; two shuffles in the baseline. The same bits either way.
 U16_INLINE __m128 shift_in_ps(__m128 p, __m128 n) {

@@ -26,17 +26,13 @@ U16_INLINE __m128 widen_hi(__m128i words) {
 }
 
 // ---- four consecutive texels into colour planes ----
-// P = [W0 W1 W2 W3 | W3 W4 W5 W6] and Q = [W6 W7 W8 W9 | W8 W9 W10 W11] (words of the run);
-// word interleaves bring r, g and b of the four texels together without a byte shuffle.
+// P = [W0 W1 W2 W3 | W3 W4 W5 W6] and Q = [W6 W7 W8 W9 | W8 W9 W10 W11] (words of the run).
 U16_INLINE void split_run4(__m128i p, __m128i q, __m128& r, __m128& g, __m128& b) {
-    const __m128i a = _mm_unpacklo_epi16(p, q);                       // W0 W6 W1 W7 W2 W8 W3 W9
-    const __m128i q2 = _mm_shufflehi_epi16(q, 0x39);                   // W6 W7 W8 W9 W9 W10 W11 W8
-    const __m128i bb = _mm_unpackhi_epi16(p, q2);                      // W3 W9 W4 W10 W5 W11 W6 W8
-    const __m128i c = _mm_unpacklo_epi16(a, bb);                       // W0 W3 W6 W9 W1 W4 W7 W10
-    const __m128i d = _mm_unpackhi_epi16(a, bb);                       // W2 W5 W8 W11 ...
-    r = widen_lo(c);
-    g = widen_hi(c);
-    b = widen_lo(d);
+    __m128i rg, bx;
+    sort_run_words(p, q, rg, bx);
+    r = widen_lo(rg);
+    g = widen_hi(rg);
+    b = widen_lo(bx);
 }
 
 template <bool T>

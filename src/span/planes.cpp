@@ -64,7 +64,7 @@ U16_INLINE void nearest_row_run(const Span& s) {
     if (cut) n = static_cast<int32_t>(room);
     if (n > 0) {
         uintptr_t a = f.texel(ix, _mm_cvttss_si32(_mm_set_ss(y0)));
-        for (int32_t k = 0; k < n; ++k, a += 24) store(s, g++, run4(f, a));
+        for (int32_t k = 0; k < n; ++k, a += 24) store(s, g++, run4_planes(f, a));
     }
     if (cut) {
         IndexVector idx(d, s.q.start);

@@ -113,6 +113,15 @@ U16_INLINE Raw raw4(uintptr_t a0, uintptr_t a1, uintptr_t a2, uintptr_t a3) {
             _mm_shuffle_ps(loA, loB, 0xDD)};
 }
 
+// Four consecutive texels at a (exactly the bytes a .. a + 23), scaled, lane k = texel k, alpha
+// from the constant block.
+U16_INLINE Planes run4_planes(const Frame<true>& f, uintptr_t a) {
+    __m128i r, g, b;
+    run4_words(a, r, g, b);
+    return {_mm_mul_ps(_mm_cvtepi32_ps(r), f.scale), _mm_mul_ps(_mm_cvtepi32_ps(g), f.scale),
+            _mm_mul_ps(_mm_cvtepi32_ps(b), f.scale), f.alpha_plane()};
+}
+
 // A run's lanes in reverse order. Its alpha plane holds one value in every lane (the constant
 // block's 1.0) and stays as it is.
 U16_INLINE Planes reverse(const Planes& p) {

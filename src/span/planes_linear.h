@@ -113,8 +113,8 @@ struct RowRun {
 
 // Lane k = texel at a + 6 d k.
 U16_INLINE Planes centre_row(const Frame<true>& f, uintptr_t a, int32_t d) {
-    if (d == 1) return run4(f, a);
-    if (d == -1) return reverse(run4(f, a - 18));
+    if (d == 1) return run4_planes(f, a);
+    if (d == -1) return reverse(run4_planes(f, a - 18));
     const intptr_t st = intptr_t{d} * 6;
     return texels4(f, a, a + st, a + 2 * st, a + 3 * st);
 }
@@ -172,12 +172,12 @@ U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, uintptr_t row
         }
     };
     if (d > 0) {
-        Planes cur = run4(f, row + static_cast<uintptr_t>(x * 6));
+        Planes cur = run4_planes(f, row + static_cast<uintptr_t>(x * 6));
         for (uint64_t g = from; g < to; ++g, x += 4) {
             Planes next;
             bool outerNext = false;
             if (g + 1 < to) {
-                next = run4(f, row + static_cast<uintptr_t>((x + 4) * 6));
+                next = run4_planes(f, row + static_cast<uintptr_t>((x + 4) * 6));
             } else if (x + 4 < rr.width) {
                 next = texel_at(f, row, x + 4);
             } else {
@@ -195,7 +195,7 @@ U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, uintptr_t row
         // Lanes hold the second columns x + 1, x, x - 1, x - 2; the first columns are the same
         // block shifted by one lane, with column x - 3 entering lane 3.
         auto block = [&](int64_t c) U16_ALWAYS_INLINE {
-            return reverse(run4(f, row + static_cast<uintptr_t>((c - 3) * 6)));
+            return reverse(run4_planes(f, row + static_cast<uintptr_t>((c - 3) * 6)));
         };
         Planes cur = block(x + 1);
         for (uint64_t g = from; g < to; ++g, x -= 4) {
