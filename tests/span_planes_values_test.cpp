@@ -474,4 +474,53 @@ TEST_P(PlanesValues, EveryElementAsWorkedOut) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PlanesValues, ::testing::ValuesIn(cases()), case_name);
 
+// Steps that are not whole on y: every group is the gather at each element's own coordinate,
+// the element index carried as a float that gains 4.0 per group, texels scaled before each
+// blend, outside texels the border (clamp to border) or clamped (clamp to edge).
+TEST(PlanesValuesGeneral, EveryElementIsTheGatherAtItsCoordinate) {
+    const int W = 13, H = 7;
+    u16test::Image img(u16test::Shape{W, H}, Guard::After, 2);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t* t = img.data() + img.offset(x, y);
+            u16test::put16(t, tex_r(x, y));
+            u16test::put16(t + 2, tex_g(x, y));
+            u16test::put16(t + 4, tex_b(x, y));
+        }
+    const ImageDescriptor* d = img.descriptor(2);
+    u16test::Rng rng(0x5eed);
+    for (int trial = 0; trial < 300; ++trial) {
+        const unsigned s = rng.chance(50) ? 17u : 18u;
+        auto pick = [&](int lo, int hi) { return float(rng.range(lo * 64, hi * 64)) / 64.0f; };
+        const float x0 = pick(-20, 30), y0 = pick(-12, 18);
+        const float dx = pick(-3, 3), dy = pick(-2, 2) + 1.0f / 128.0f;  // never whole
+        const int32_t start = rng.range(-40, 40);
+        const uint64_t count = static_cast<uint64_t>(rng.range(1, 37));
+        const uint64_t groups = (count + 3) / 4;
+        const float ox = s == 18 ? std::min(x0, 1073741824.0f) : x0, oy = s == 18 ? std::min(y0, 1073741824.0f) : y0;
+        for (const Copy& c : u16test::runnable_copies()) {
+            Watched planes[4] = {Watched(16 * groups), Watched(16 * groups), Watched(16 * groups), Watched(16 * groups)};
+            auto fn = reinterpret_cast<unorm16_rgbx::ReadSpanTransposedFn>(
+                c.transposed[unorm16_rgbx::transposed_slots::kReadSpan_2d + s]);
+            fn(d, _mm_setr_ps(x0, y0, kNaN, 3.0f), _mm_setr_ps(dx, dy, -1e30f, kNaN), start, count,
+               planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data());
+            int bad = 0;
+            for (uint64_t g = 0; g < groups; ++g)
+                for (int k = 0; k < 4; ++k) {
+                    float i = idx(start, static_cast<uint64_t>(k));
+                    for (uint64_t j = 0; j < g; ++j) i = i + 4.0f;
+                    const float x = dx * i + ox, y = dy * i + oy;
+                    const V want = s == 18 ? edge_gather(x, y, W, H) : border_gather(x, y, W, H);
+                    V got;
+                    const uint64_t n = 4 * g + static_cast<uint64_t>(k);
+                    for (int ch = 0; ch < 4; ++ch) got.c[ch] = planes[ch].data()[n];
+                    if (!same(got, want) && ++bad <= 2)
+                        ADD_FAILURE() << c.isa << " sampler " << s << " origin (" << x0 << ", " << y0 << ") step ("
+                                      << dx << ", " << dy << ") start " << start << " count " << count
+                                      << ": element " << n << " got " << hex(got) << " want " << hex(want);
+                }
+        }
+    }
+}
+
 }  // namespace
