@@ -367,6 +367,13 @@ std::vector<Case> cases() {
                      return border_gather(2.0f * idx(0, n) + 3.25f, 0.001f * idx(0, n) + 2.25f, 16, 8);
                  },
                  {}});
+    // start 2^31 - 1: the indices of lanes 1 to 3 wrap to -2^31 as 32-bit sums before conversion.
+    v.push_back({"border_general_start_wraps", 17, 16, 8, 3.25f, 2.25f, 0x1p-31f, 0x1p-32f, 2147483647, 4,
+                 [](uint64_t n) {
+                     const float i = idx(2147483647, n);
+                     return border_gather(0x1p-31f * i + 3.25f, 0x1p-32f * i + 2.25f, 16, 8);
+                 },
+                 {}});
     v.push_back({"border_general_beside_the_image", 17, 16, 8, -20.0f, 1.0f, 0.5f, 0.25f, 0, 64,
                  [](uint64_t) { return Z(); }, {}});
     return v;
