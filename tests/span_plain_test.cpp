@@ -237,6 +237,9 @@ const PathCase kPathCases[] = {
     {"nearest_general_sloped", 1, 16, 8, {0, 1, 1, 0.1f, 0, 12}, P::NearestGeneral, "FFF"},
     // The interior bound: float x stays below W while the stepped texels would pass the row's end.
     {"nearest_row_end_bound", 1, 8388613, 1, {0.5f, 0.5f, 1, 0, 8388609, 4}, P::NearestRowRun, "F"},
+    // The bound fails after one or two interior groups: the groups left take their own indices.
+    {"nearest_row_end_bound_after_one_group", 1, 8388617, 1, {0.5f, 0.5f, 1, 0, 8388609, 8}, P::NearestRowRun, "RF"},
+    {"nearest_row_end_bound_after_two_groups", 1, 8388621, 1, {0.5f, 0.5f, 1, 0, 8388609, 12}, P::NearestRowRun, "RRF"},
     // Nearest clamp to border, normalised.
     {"nearest_normalized_one_texel", 9, 16, 8, {0.25f, 0.3f, 1, 0, 0, 8}, P::NearestRowRun, "FZ"},
     {"nearest_normalized_left_crossing", 9, 16, 8, {-2.5f, 0.3f, 1, 0, 0, 12}, P::NearestRowRun, "FZZ"},

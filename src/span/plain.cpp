@@ -133,7 +133,11 @@ U16_INLINE void nearest_border(const Request& q, float* out) {
                 end = lo;
             }
             for (;;) {
-                if (col + 3 > last) return sampling_loop<S>(q, out, g, idx);
+                if (col + 3 > last) {
+                    // The bisected interior does not carry the index vector: form it afresh.
+                    if (end != 0) idx.i = fresh_index(d, q.start, g);
+                    return sampling_loop<S>(q, out, g, idx);
+                }
                 const Quad p = run4_pixels(a, scale);
                 store_quad(out, g, p);
                 ++g;
