@@ -281,7 +281,10 @@ U16_INLINE void row_runs(const Span& s, const Whole& e) {
         const uintptr_t rowBottom = rowTop + static_cast<uintptr_t>(s.q.d->rowPitch);
         const int64_t x0 = X(plan.interiorBegin);
         const uint64_t f0 = plan.interiorBegin;
-        if (!two) {
+        if (!two && rr.form == RowForm::Centre && d == 1) {
+            // One row of texel centres: the row's texels as they stand.
+            store_runs(s, f0, f, rowTop + static_cast<uintptr_t>(x0 * 6), static_cast<int64_t>(end - f0));
+        } else if (!two) {
             row_values<mode, 1>(f, rr, {rowTop}, x0, f0, end, [&](uint64_t gg, const Planes* t) { store(s, gg, t[0]); });
         } else if (!topInside) {
             // The row above the image is the border: 0 + wy (bottom - 0).
