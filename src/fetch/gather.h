@@ -1,5 +1,6 @@
 // Gathers of four lanes: one texel per lane at its own address, every lane read (GatherPath) or
-// only the lanes inside the image (BorderGather), delivered as scaled planes.
+// only the lanes inside the image (BorderGather), delivered as scaled planes; and the bilinear
+// gather of the linear reads, shared by the four-lane reads and the span reads.
 //
 // Gather address: data + (row index x low half of the pitch, both unsigned 32-bit) + 6 x column
 // index (sign-extended, signed 64-bit), all sums 64-bit. The row and column terms of the four
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 
+#include "common/coord.h"
 #include "common/simd.h"
 #include "common/texel.h"
 #include "fetch/frame.h"
@@ -85,6 +87,32 @@ U16_INLINE Planes border_gather4(const Frame<T>& f, const Offsets& row, const Of
 // Lanes with an index marked outside (sign bit set) on either axis, one bit per lane.
 U16_INLINE int outside_bits(__m128i x, __m128i y) {
     return _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(x, y)));
+}
+
+// Bilinear gather over the four texel positions, every lane read (GatherPath) or only lanes whose
+// texel lies inside (BorderGather). Column and row skips are all-lane decisions; each column and
+// row term is formed once and shared by both rows or both columns.
+template <bool Border, bool T>
+U16_INLINE Planes gather_bilinear(const Frame<T>& f, const LinearAxes& ax, const LinearAxes& ay) {
+    const bool blend_x = ax.exact != 0xF;
+    const bool blend_y = ay.exact != 0xF;
+    auto fetch = [&](const Offsets& row, const Offsets& col, __m128i xi, __m128i yi) {
+        if constexpr (Border) return border_gather4(f, row, col, outside_bits(xi, yi));
+        else return gather4(f, row, col);
+    };
+    const Offsets c0 = column_offsets(ax.i0);
+    const Offsets r0 = row_addresses(f, ay.i0);
+    Planes top = fetch(r0, c0, ax.i0, ay.i0);
+    Offsets c1{};
+    if (blend_x) {
+        c1 = column_offsets(ax.i1);
+        top = lerp_planes(top, fetch(r0, c1, ax.i1, ay.i0), ax.w);
+    }
+    if (!blend_y) return top;
+    const Offsets r1 = row_addresses(f, ay.i1);
+    Planes bottom = fetch(r1, c0, ax.i0, ay.i1);
+    if (blend_x) bottom = lerp_planes(bottom, fetch(r1, c1, ax.i1, ay.i1), ax.w);
+    return lerp_planes(top, bottom, ay.w);
 }
 
 }  // namespace u16::U16_NS

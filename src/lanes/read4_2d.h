@@ -80,32 +80,6 @@ U16_INLINE Planes stride2_row(const Frame<T>& f, uintptr_t a, __m128 wx) {
             _mm_mul_ps(lerp(b0, b1, wx), f.scale), f.alpha_plane()};
 }
 
-// Bilinear gather over the four texel positions, every lane read (GatherPath) or only lanes whose
-// texel lies inside (BorderGather). Column and row skips are all-lane decisions; each column and
-// row term is formed once and shared by both rows or both columns.
-template <bool Border, bool T>
-U16_INLINE Planes gather_bilinear(const Frame<T>& f, const LinearAxes& ax, const LinearAxes& ay) {
-    const bool blend_x = ax.exact != 0xF;
-    const bool blend_y = ay.exact != 0xF;
-    auto fetch = [&](const Offsets& row, const Offsets& col, __m128i xi, __m128i yi) {
-        if constexpr (Border) return border_gather4(f, row, col, outside_bits(xi, yi));
-        else return gather4(f, row, col);
-    };
-    const Offsets c0 = column_offsets(ax.i0);
-    const Offsets r0 = row_addresses(f, ay.i0);
-    Planes top = fetch(r0, c0, ax.i0, ay.i0);
-    Offsets c1{};
-    if (blend_x) {
-        c1 = column_offsets(ax.i1);
-        top = lerp_planes(top, fetch(r0, c1, ax.i1, ay.i0), ax.w);
-    }
-    if (!blend_y) return top;
-    const Offsets r1 = row_addresses(f, ay.i1);
-    Planes bottom = fetch(r1, c0, ax.i0, ay.i1);
-    if (blend_x) bottom = lerp_planes(bottom, fetch(r1, c1, ax.i1, ay.i1), ax.w);
-    return lerp_planes(top, bottom, ay.w);
-}
-
 // Step from the first row's run to the second's: the pitch, or back to row 0, -(height - 1)
 // pitches, when a repeat row pair wrapped (every lane then has y0 > y1).
 template <unsigned S, bool T>

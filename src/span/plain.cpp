@@ -17,6 +17,7 @@
 #include "common/texel.h"
 #include "entry/entry.h"
 #include "fetch/frame.h"
+#include "fetch/gather.h"
 #include "lanes/read4_2d.h"
 #include "scalar/linear_2d.h"
 #include "span/gates.h"
@@ -191,7 +192,7 @@ U16_INLINE GroupAxes group_axes(const Extents& e, __m128 x, __m128 y) {
 template <bool Masked>
 U16_INLINE Quad gather_pixels(const ImageDescriptor* d, const GroupAxes& a) {
     const Frame<false> f(d);
-    return deliver<false>(lanes::gather_bilinear<Masked>(f, a.ax, a.ay));
+    return deliver<false>(gather_bilinear<Masked>(f, a.ax, a.ay));
 }
 // Lanes whose two columns or two rows all lie outside (clamp to border).
 U16_INLINE int wholly_outside(const GroupAxes& a) {
@@ -290,7 +291,7 @@ U16_INLINE void fractional_path(const Request& q, const LinearEntry& e, float* o
         do {
             // Inside the image the clamp-to-edge stage clamps nothing: the border stage serves both.
             const LinearAxes ax = linear_axes<Sampler{17}>(x(), width, m);
-            store_quad(out, g, deliver<false>(lanes::gather_bilinear<false>(f, ax, ay)));
+            store_quad(out, g, deliver<false>(gather_bilinear<false>(f, ax, ay)));
             next();
         } while (g < G && !needs_edge(x()));
     }

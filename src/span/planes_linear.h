@@ -59,9 +59,9 @@ U16_INLINE Planes gather_group(const Span& s, const Frame<true>& f, __m128 x, __
         // A lane is wholly outside when both its columns or both its rows are: a group of such
         // lanes is the border colour and reads nothing.
         if (((ax.out0 & ax.out1) | (ay.out0 & ay.out1)) == 0xF) return zero_planes();
-        if (ax.out0 | ax.out1 | ay.out0 | ay.out1) return lanes::gather_bilinear<true>(f, ax, ay);
+        if (ax.out0 | ax.out1 | ay.out0 | ay.out1) return gather_bilinear<true>(f, ax, ay);
     }
-    return lanes::gather_bilinear<false>(f, ax, ay);
+    return gather_bilinear<false>(f, ax, ay);
 }
 
 template <Mode mode>
