@@ -221,8 +221,14 @@ U16_INLINE void general_path(const Request& q, const LinearEntry& e, float* out)
     IndexVector idx(q.d, q.start);
     const Extents ext(q.d);
     bool leading = true, seenInside = false;
-    for (uint64_t g = 0; g < q.groups; ++g, idx.advance(q.d)) {
-        const GroupAxes a = group_axes<Border>(ext, line.x(idx.i), line.y(idx.i));
+    // The coordinate stage of the next group runs before this group's gather, so that its
+    // indices are ready when the gather's loads are: one group's work alone fills the core's
+    // reorder window.
+    GroupAxes next = group_axes<Border>(ext, line.x(idx.i), line.y(idx.i));
+    for (uint64_t g = 0; g < q.groups; ++g) {
+        const GroupAxes a = next;
+        idx.advance(q.d);
+        if (g + 1 < q.groups) next = group_axes<Border>(ext, line.x(idx.i), line.y(idx.i));
         if constexpr (Border) {
             const bool gone = wholly_outside(a) == 0xF;
             if (gone && (leading || seenInside)) {
