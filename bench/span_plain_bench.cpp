@@ -9,7 +9,9 @@
 #include <unorm16_rgbx/unorm16_rgbx.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,12 +25,22 @@ using unorm16_rgbx::ImageDescriptor;
 constexpr int32_t kW = 2000, kH = 1100;
 constexpr uint64_t kCount = 1024;  // pixels per span
 
+// The two output buffers share one page-aligned block, the second 1 KiB past a page boundary
+// after the first. Two buffers that follow each other on the heap lie a few bytes past a multiple
+// of 4 KiB apart, and a copy between them runs many times slower than the machine copies (the
+// string-copy form that memcpy takes for 16 KiB stalls on that distance): the floor would be wrong.
+constexpr size_t kOutBytes = kCount * 16;
+constexpr size_t kOut2Offset = (kOutBytes + 4095) / 4096 * 4096 + 1024;
+
 struct Fixture {
     unorm16_rgbx::ConstantBlocks blocks;
     std::vector<uint8_t> pixels;
     alignas(16) ImageDescriptor desc{};
-    std::vector<float> out, out2;
-    Fixture() : pixels(size_t(kW) * kH * 6), out(kCount * 4), out2(kCount * 4) {
+    std::unique_ptr<uint8_t, decltype(&std::free)> block{
+        static_cast<uint8_t*>(std::aligned_alloc(4096, (kOut2Offset + kOutBytes + 4095) / 4096 * 4096)), &std::free};
+    float* out = reinterpret_cast<float*>(block.get());
+    float* out2 = reinterpret_cast<float*>(block.get() + kOut2Offset);
+    Fixture() : pixels(size_t(kW) * kH * 6) {
         unorm16_rgbx::fill_constant_blocks(blocks);
         std::mt19937 rng(7);
         for (auto& b : pixels) b = uint8_t(rng());
@@ -68,7 +80,7 @@ void span_loop(benchmark::State& st, const void* fn, Path p) {
     Fixture& f = fx();
     const auto span = reinterpret_cast<SpanFn>(fn);
     for (auto _ : st) {
-        span(&f.desc, _mm_setr_ps(p.x0, p.y0, 0, 0), _mm_setr_ps(p.dx, p.dy, 0, 0), 0, kCount, f.out.data());
+        span(&f.desc, _mm_setr_ps(p.x0, p.y0, 0, 0), _mm_setr_ps(p.dx, p.dy, 0, 0), 0, kCount, f.out);
         benchmark::ClobberMemory();
     }
     st.SetItemsProcessed(st.iterations() * int64_t{kCount});
@@ -82,7 +94,7 @@ __attribute__((always_inline)) inline void four_lane_pass(const Path& p, CallAnd
     Fixture& f = fx();
     const __m128 ox = _mm_set1_ps(p.x0), oy = _mm_set1_ps(p.y0), dx = _mm_set1_ps(p.dx), dy = _mm_set1_ps(p.dy);
     __m128 idx = _mm_setr_ps(0, 1, 2, 3);
-    float* o = f.out2.data();
+    float* o = f.out2;
     for (uint64_t g = 0; g < kCount / 4; ++g, o += 16) {
         call_and_store(&f.desc, _mm_add_ps(ox, _mm_mul_ps(dx, idx)), _mm_add_ps(oy, _mm_mul_ps(dy, idx)), o);
         idx = _mm_add_ps(idx, _mm_set1_ps(4.0f));
@@ -125,10 +137,11 @@ __attribute__((target("avx"))) void four_lane_loop_avx(benchmark::State& st, con
 void memcpy_loop(benchmark::State& st) {
     Fixture& f = fx();
     for (auto _ : st) {
-        std::memcpy(f.out2.data(), f.out.data(), kCount * 16);
+        std::memcpy(f.out2, f.out, kOutBytes);
         benchmark::ClobberMemory();
     }
     st.SetItemsProcessed(st.iterations() * int64_t{kCount});
+    st.SetBytesProcessed(st.iterations() * int64_t{kOutBytes});
 }
 
 int register_all() {

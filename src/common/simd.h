@@ -307,6 +307,7 @@ using Ret4 = __m128;
 #if defined(U16_COPY_AVX10)
 using Pair = __m256;
 U16_INLINE Pair pair_set1(float v) { return _mm256_set1_ps(v); }
+U16_INLINE Pair pair_load1(const float* p) { return _mm256_broadcast_ss(p); }
 U16_INLINE Pair pair_of(__m128 lo, __m128 hi) { return join(lo, hi); }
 U16_INLINE Pair pair_from_int(__m128i lo, __m128i hi) {
     return _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1));
@@ -321,6 +322,10 @@ struct Pair {
     __m128 lo, hi;
 };
 U16_INLINE Pair pair_set1(float v) { return {_mm_set1_ps(v), _mm_set1_ps(v)}; }
+U16_INLINE Pair pair_load1(const float* p) {
+    const __m128 v = _mm_load1_ps(p);
+    return {v, v};
+}
 U16_INLINE Pair pair_of(__m128 lo, __m128 hi) { return {lo, hi}; }
 U16_INLINE Pair pair_from_int(__m128i lo, __m128i hi) { return {_mm_cvtepi32_ps(lo), _mm_cvtepi32_ps(hi)}; }
 U16_INLINE Pair pair_add(Pair a, Pair b) { return {_mm_add_ps(a.lo, b.lo), _mm_add_ps(a.hi, b.hi)}; }

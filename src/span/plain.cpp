@@ -132,28 +132,37 @@ U16_INLINE void nearest_border(const Request& q, float* out) {
                 }
                 end = lo;
             }
-            for (;;) {
-                if (col + 3 > last) {
-                    // The bisected interior does not carry the index vector: form it afresh.
-                    if (end != 0) idx.i = fresh_index(d, q.start, g);
-                    return sampling_loop<S>(q, out, g, idx);
+            if (end != 0) {
+                // Groups [g, stop) pass both bounds: counted, two runs per iteration.
+                const int64_t room = last - col - 3;  // columns left after this group's last
+                const uint64_t byColumn = room < 0 ? 0 : static_cast<uint64_t>(room / 4) + 1;
+                const uint64_t stop = end - g < byColumn ? end : g + byColumn;
+                const Pair scale2 = pair_set1(_mm_cvtss_f32(scale));
+                for (; g + 2 <= stop; g += 2, a += 48) {
+                    store_run4(out + 16 * g, a, scale2);
+                    store_run4(out + 16 * (g + 1), a + 24, scale2);
                 }
-                const Quad p = run4_pixels(a, scale);
-                store_quad(out, g, p);
-                ++g;
-                a += 24;
-                col += 4;
-                if (end != 0) {
-                    if (g < end) continue;
-                    idx.i = fresh_index(d, q.start, g);
-                    if (g >= G) return;
-                    inside = below_width();
-                    break;
+                if (g < stop) {
+                    store_run4(out + 16 * g, a, scale2);
+                    ++g;
                 }
-                idx.advance(d);
+                idx.i = fresh_index(d, q.start, g);  // the counted run does not carry it
+                if (g < end) return sampling_loop<S>(q, out, g, idx);  // the column bound failed
                 if (g >= G) return;
                 inside = below_width();
-                if (inside != 0xF) break;
+            } else {
+                for (;;) {
+                    if (col + 3 > last) return sampling_loop<S>(q, out, g, idx);
+                    const Quad p = run4_pixels(a, scale);
+                    store_quad(out, g, p);
+                    ++g;
+                    a += 24;
+                    col += 4;
+                    idx.advance(d);
+                    if (g >= G) return;
+                    inside = below_width();
+                    if (inside != 0xF) break;
+                }
             }
         }
     }
@@ -212,8 +221,14 @@ U16_INLINE void general_path(const Request& q, const LinearEntry& e, float* out)
     IndexVector idx(q.d, q.start);
     const Extents ext(q.d);
     bool leading = true, seenInside = false;
-    for (uint64_t g = 0; g < q.groups; ++g, idx.advance(q.d)) {
-        const GroupAxes a = group_axes<Border>(ext, line.x(idx.i), line.y(idx.i));
+    // The coordinate stage of the next group runs before this group's gather, so that its
+    // indices are ready when the gather's loads are: one group's work alone fills the core's
+    // reorder window.
+    GroupAxes next = group_axes<Border>(ext, line.x(idx.i), line.y(idx.i));
+    for (uint64_t g = 0; g < q.groups; ++g) {
+        const GroupAxes a = next;
+        idx.advance(q.d);
+        if (g + 1 < q.groups) next = group_axes<Border>(ext, line.x(idx.i), line.y(idx.i));
         if constexpr (Border) {
             const bool gone = wholly_outside(a) == 0xF;
             if (gone && (leading || seenInside)) {

@@ -36,6 +36,17 @@ U16_INLINE Quad finish_quad(const Quad& q) {
 }
 U16_INLINE Quad run4_pixels(uintptr_t a, __m128 scale) { return finish_quad(run4_values(a, scale)); }
 
+// Two texels' words (8-byte units, the texel in the low six bytes) as a pair of pixels, scaled,
+// alpha settled: one conversion and one product for both in the AVX10 copy.
+U16_INLINE Pair pixel_pair(__m128i lo, __m128i hi, Pair scale) {
+    return pair_finish_alpha(pair_mul(pair_from_int(widen_words(lo), widen_words(hi)), scale));
+}
+// The pixels of four consecutive texels at a (24 bytes, nothing beyond) stored at o.
+U16_INLINE void store_run4(float* o, uintptr_t a, Pair scale) {
+    pair_store(o, pixel_pair(load8(a), load8(a + 6), scale));
+    pair_store(o + 8, pixel_pair(load8(a + 12), _mm_srli_epi64(load8(a + 16), 16), scale));
+}
+
 // Two adjacent texels at a (exactly their 12 bytes) blended on the stored values, then scaled.
 U16_INLINE __m128 raw_pair_value(uintptr_t a, __m128 w, __m128 scale) {
     const __m128 l = _mm_cvtepi32_ps(widen_words(load8(a)));
@@ -150,7 +161,10 @@ U16_INLINE void slide_two_rows(const ImageDescriptor* d, float* out, uint64_t g0
     const uintptr_t pitch = static_cast<uintptr_t>(d->rowPitch);
     const Pair wx = pair_set1(wxs);
     const Pair wy = pair_set1(wys);
-    Pair scale = pair_set1(_mm_cvtss_f32(slot_ps(read_anchor(d), rc::kReadScale)));
+    auto read_scale = [&] {  // lane 0 of the read-scale slot, in every lane
+        return pair_load1(reinterpret_cast<const float*>(read_anchor(d) + rc::kReadScale));
+    };
+    Pair scale = read_scale();
     auto column = [&](uintptr_t a) U16_ALWAYS_INLINE {
         return pair_mul(pair_from_int(widen_words(load8(a)), widen_words(load8(a + pitch))), scale);
     };
@@ -164,7 +178,7 @@ U16_INLINE void slide_two_rows(const ImageDescriptor* d, float* out, uint64_t g0
     };
     Pair carry = Down ? last_column(p + 4) : column(p);
     for (uint64_t g = g0; g < g1; ++g) {
-        scale = pair_set1(_mm_cvtss_f32(slot_ps(read_anchor(d), rc::kReadScale)));
+        scale = read_scale();
         Pair v0, v1, v2, v3;
         if constexpr (Down) {
             const Pair u0 = column(p), u1 = column(p - 6), u2 = column(p - 12), u3 = column(p - 18);
