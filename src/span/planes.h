@@ -130,11 +130,9 @@ U16_INLINE Planes run4_planes(const Frame<true>& f, uintptr_t a) {
 U16_INLINE void store_runs(const Span& s, uint64_t g, const Frame<true>& f, uintptr_t a, int64_t n) {
     int64_t k = 0;
 #if defined(U16_COPY_AVX10)
-    const __m256 scale = join(f.scale, f.scale);
-    const __m256 alpha = join(f.alpha_plane(), f.alpha_plane());
-    auto plane = [&](__m128i lo, __m128i hi) U16_ALWAYS_INLINE {
-        return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1)), scale);
-    };
+    const Pair scale = pair_of(f.scale, f.scale);
+    const Pair alpha = pair_of(f.alpha_plane(), f.alpha_plane());
+    auto plane = [&](__m128i lo, __m128i hi) U16_ALWAYS_INLINE { return pair_mul(pair_from_int(lo, hi), scale); };
     for (; k + 1 < n; k += 2, g += 2, a += 48) {
         __m128i r0, g0, b0, r1, g1, b1;
         run4_words(a, r0, g0, b0);

@@ -209,12 +209,10 @@ U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, const uintptr
         // Both rows at once: the top row's block in the low half of a 256-bit value, the bottom
         // row's in the high half, and the same operations on each lane as below.
         struct Wide {
-            __m256 r, g, b;
+            Pair r, g, b;
         };
-        const __m256 scale = join(f.scale, f.scale), wx = join(rr.wx, rr.wx);
-        auto wide = [&](__m128i lo, __m128i hi) U16_ALWAYS_INLINE {
-            return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1)), scale);
-        };
+        const Pair scale = pair_of(f.scale, f.scale), wx = pair_of(rr.wx, rr.wx);
+        auto wide = [&](__m128i lo, __m128i hi) U16_ALWAYS_INLINE { return pair_mul(pair_from_int(lo, hi), scale); };
         auto block2 = [&](int64_t c) U16_ALWAYS_INLINE {
             __m128i r0, g0, b0, r1, g1, b1;
             if (right) {
@@ -227,21 +225,19 @@ U16_INLINE void row_values(const Frame<true>& f, const RowRun& rr, const uintptr
             return Wide{wide(r0, r1), wide(g0, g1), wide(b0, b1)};
         };
         // (p1, p2, p3, n0) in each half: two lane shuffles, as shift_in_ps does without SSSE3.
-        auto shift = [](__m256 p, __m256 n) U16_ALWAYS_INLINE {
+        auto shift = [](Pair p, Pair n) U16_ALWAYS_INLINE {
             return _mm256_shuffle_ps(p, _mm256_shuffle_ps(p, n, _MM_SHUFFLE(0, 0, 3, 3)), _MM_SHUFFLE(2, 0, 2, 1));
         };
-        auto lerp8 = [](__m256 a, __m256 b, __m256 w) U16_ALWAYS_INLINE {
-            return _mm256_add_ps(a, _mm256_mul_ps(w, _mm256_sub_ps(b, a)));
-        };
+        auto lerp8 = [](Pair a, Pair b, Pair w) U16_ALWAYS_INLINE { return pair_add(a, pair_mul(w, pair_sub(b, a))); };
         auto halves = [&](const Wide& w, Planes (&out)[N]) U16_ALWAYS_INLINE {
             const __m128 one = f.alpha_plane();
-            out[0] = {low_half(w.r), low_half(w.g), low_half(w.b), one};
-            out[1] = {high_half(w.r), high_half(w.g), high_half(w.b), one};
+            out[0] = {pair_lo(w.r), pair_lo(w.g), pair_lo(w.b), one};
+            out[1] = {pair_hi(w.r), pair_hi(w.g), pair_hi(w.b), one};
         };
         Wide c = block2(right ? x : x + 1);
         for (; g + 1 < to; ++g, x += step) {
             const Wide n = block2(right ? x + 4 : x - 3);
-            const __m256 sr = shift(c.r, n.r), sg = shift(c.g, n.g), sb = shift(c.b, n.b);
+            const Pair sr = shift(c.r, n.r), sg = shift(c.g, n.g), sb = shift(c.b, n.b);
             const Wide b = right ? Wide{lerp8(c.r, sr, wx), lerp8(c.g, sg, wx), lerp8(c.b, sb, wx)}
                                  : Wide{lerp8(sr, c.r, wx), lerp8(sg, c.g, wx), lerp8(sb, c.b, wx)};
             halves(b, v);
