@@ -11,7 +11,6 @@
 #include <unorm16_rgbx/unorm16_rgbx.h>
 
 #include "common/copy.h"
-#include "dispatch/built.h"
 #include "dispatch/slot_rule.h"
 #include "entry/names.h"
 
@@ -25,8 +24,8 @@ using dispatch::Trap;
 
 // Every trap sets up the standard frame and raises the invalid-opcode fault; it reads no argument
 // and touches nothing. Each unit of each copy has its own, with the same names.
-// A routine slot whose family is not built: not a constant expression, so it fails the build.
-Fn routine_not_built();
+// A slot left without a routine: not a constant expression, so it fails the build.
+Fn no_routine_built();
 
 #define U16_TRAP_DEF(reason, plain)                                                            \
     U16_WHEN(U16_TRAP_IN_UNIT(plain),                                                          \
@@ -42,17 +41,17 @@ constexpr Fn trap_fn(Trap t) {
         U16_TRAP_REASONS(U16_TRAP_CASE)
 #undef U16_TRAP_CASE
         default:
-            return routine_not_built();
+            return no_routine_built();
     }
 }
 
 // ---- opaque routine declarations and per-block lookup by SamplerIndex ----
 // The routine of setting s of block `stem` in this unit, spelled as its definition spells it.
 #define U16_ROUTINE_NAME(words, stem) U16_NAME(stem, words, U16_UNIT)
-#define U16_DECL(words, s, stem, flag) \
-    U16_WHEN(flag, __attribute__((visibility("hidden"))) void U16_ROUTINE_NAME(words, stem)() \
-                       asm(U16_SYMBOL(U16_ROUTINE_NAME(words, stem)));)
-#define U16_CASE(words, s, stem, flag) U16_WHEN(flag, case s: return &U16_ROUTINE_NAME(words, stem);)
+#define U16_DECL(words, s, stem)                                                           \
+    __attribute__((visibility("hidden"))) void U16_ROUTINE_NAME(words, stem)()               \
+        asm(U16_SYMBOL(U16_ROUTINE_NAME(words, stem)));
+#define U16_CASE(words, s, stem) case s: return &U16_ROUTINE_NAME(words, stem);
 
 // block_<stem>(s): the routine of setting s, or `fallback(s)` for a setting the block leaves to
 // another (the block a 1D image borrows from), or none.
@@ -63,36 +62,32 @@ constexpr Fn trap_fn(Trap t) {
             default: return fallback(s);                                          \
         }                                                                         \
     }
-// Settings past a block never ask; a legal one whose family is not built fails the build.
-constexpr Fn no_routine(unsigned s) { return s < kBlockSlots ? routine_not_built() : nullptr; }
+// Only legal settings ask for a routine; one the block's list leaves out fails the build.
+// (Settings past a block never ask; the test keeps the function a possible constant expression.)
+constexpr Fn no_routine(unsigned s) { return s < kBlockSlots ? no_routine_built() : nullptr; }
 
-#define U16_FULL_BLOCK(stem, nearest_flag, linear_flag)                           \
-    U16_NEAREST_SAMPLERS(U16_DECL, stem, nearest_flag)                            \
-    U16_LINEAR_SAMPLERS(U16_DECL, stem, linear_flag)                              \
-    U16_BLOCK_LOOKUP(stem, no_routine,                                            \
-                     U16_NEAREST_SAMPLERS(U16_CASE, stem, nearest_flag)           \
-                     U16_LINEAR_SAMPLERS(U16_CASE, stem, linear_flag))
+#define U16_FULL_BLOCK(stem)                                                      \
+    U16_FULL_SAMPLERS(U16_DECL, stem)                                             \
+    U16_BLOCK_LOOKUP(stem, no_routine, U16_FULL_SAMPLERS(U16_CASE, stem))
 
-#define U16_NEAREST_BLOCK(stem, flag)                                             \
-    U16_NEAREST_SAMPLERS(U16_DECL, stem, flag)                                    \
-    U16_BLOCK_LOOKUP(stem, no_routine, U16_NEAREST_SAMPLERS(U16_CASE, stem, flag))
+#define U16_NEAREST_BLOCK(stem)                                                   \
+    U16_NEAREST_SAMPLERS(U16_DECL, stem)                                          \
+    U16_BLOCK_LOOKUP(stem, no_routine, U16_NEAREST_SAMPLERS(U16_CASE, stem))
 
-#define U16_INT_BLOCK(stem, flag)                                                 \
-    U16_INT_COORD_MODES(U16_DECL, stem, flag)                                     \
-    U16_BLOCK_LOOKUP(stem, no_routine, U16_INT_COORD_MODES(U16_CASE, stem, flag))
+#define U16_INT_BLOCK(stem)                                                       \
+    U16_INT_COORD_MODES(U16_DECL, stem)                                           \
+    U16_BLOCK_LOOKUP(stem, no_routine, U16_INT_COORD_MODES(U16_CASE, stem))
 
 // A 1D block: its own routines for the 1D clamp-to-border settings, the borrowed block's others.
-#define U16_1D_BLOCK(stem, borrowed, flag)                                        \
-    U16_1D_BORDER_SAMPLERS(U16_DECL, stem, flag)                                  \
-    U16_BLOCK_LOOKUP(stem, block_##borrowed, U16_1D_BORDER_SAMPLERS(U16_CASE, stem, flag))
+#define U16_1D_BLOCK(stem, borrowed)                                              \
+    U16_1D_BORDER_SAMPLERS(U16_DECL, stem)                                        \
+    U16_BLOCK_LOOKUP(stem, block_##borrowed, U16_1D_BORDER_SAMPLERS(U16_CASE, stem))
 
-// A single slot's routine; a family not built fails the build.
-#define U16_SINGLE(name, flag)                                                                 \
-    U16_WHEN(flag, __attribute__((visibility("hidden"))) void U16_CAT(name, U16_UNIT)()         \
-                       asm(U16_SYMBOL(U16_CAT(name, U16_UNIT)));)                               \
-    constexpr Fn single_##name() { return U16_CAT(U16_SINGLE_PICK_, flag)(U16_CAT(name, U16_UNIT)); }
-#define U16_SINGLE_PICK_1(routine) &routine
-#define U16_SINGLE_PICK_0(routine) routine_not_built()
+// A single slot's routine.
+#define U16_SINGLE(name)                                                                       \
+    __attribute__((visibility("hidden"))) void U16_CAT(name, U16_UNIT)()                       \
+        asm(U16_SYMBOL(U16_CAT(name, U16_UNIT)));                                              \
+    constexpr Fn single_##name() { return &U16_CAT(name, U16_UNIT); }
 
 struct Block {
     std::size_t first;

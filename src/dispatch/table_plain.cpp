@@ -8,14 +8,14 @@ namespace u16::U16_NS::tables {
 
 namespace slot = unorm16_rgbx::plain_slots;
 
-U16_FULL_BLOCK(read4_2d_ff, U16_BUILT_LANES_2D, U16_BUILT_LANES_2D)
-U16_FULL_BLOCK(read4_3d_ff, U16_BUILT_LANES_3D, U16_BUILT_LANES_3D)
-U16_FULL_BLOCK(read_array_2d_ff, U16_BUILT_SPAN_PLAIN, U16_BUILT_SPAN_PLAIN)
-U16_FULL_BLOCK(read8_2d_ff, U16_BUILT_LANES_2D, U16_BUILT_LANES_2D)
+U16_FULL_BLOCK(read4_2d_ff)
+U16_FULL_BLOCK(read4_3d_ff)
+U16_FULL_BLOCK(read_array_2d_ff)
+U16_FULL_BLOCK(read8_2d_ff)
 
-U16_SINGLE(write4_2d_fi_clamp_none, 1)
-U16_SINGLE(write_array_2d_fi_clamp_none, 1)
-U16_SINGLE(write8_2d_fi_clamp_none, 1)
+U16_SINGLE(write4_2d_fi_clamp_none)
+U16_SINGLE(write_array_2d_fi_clamp_none)
+U16_SINGLE(write8_2d_fi_clamp_none)
 
 using dispatch::kNoQuirk;
 
