@@ -5,19 +5,11 @@
 // flags can be merged by the linker into another copy.
 #pragma once
 
-#if defined(U16_COPY_AVX10) + defined(U16_COPY_SSE41) + defined(U16_COPY_SSE3) != 1
-#error "exactly one of U16_COPY_AVX10, U16_COPY_SSE41, U16_COPY_SSE3 must be defined"
-#endif
-
-#if defined(U16_COPY_AVX10)
-#define U16_NS avx10
-#define U16_ISA "AVX10"
-#elif defined(U16_COPY_SSE41)
-#define U16_NS sse41
-#define U16_ISA "SSE41"
-#else
-#define U16_NS sse3
-#define U16_ISA "SSE3"
+// The build names the copy: U16_NS (its namespace) and U16_ISA (the suffix of its symbols) come
+// with the copy's compiler flags, beside U16_COPY_<ISA>, which only the primitive layer
+// (common/simd.h) and the entry layer's register return (entry/entry.h) test.
+#if !defined(U16_NS) || !defined(U16_ISA)
+#error "the build defines U16_NS and U16_ISA for the copy it compiles"
 #endif
 
 #define U16_CAT_(a, b) a##b

@@ -16,7 +16,7 @@
 
 namespace u16::U16_NS {
 
-__attribute__((always_inline)) inline void fill_vector(void* dst, __m128i v, std::size_t bytes) {
+U16_INLINE void fill_vector(void* dst, __m128i v, std::size_t bytes) {
     auto* p = static_cast<unsigned char*>(dst);
     unsigned char* const end = p + (bytes & ~std::size_t{15});
     while (p != end) {
@@ -33,11 +33,11 @@ __attribute__((always_inline)) inline void fill_vector(void* dst, __m128i v, std
     }
 }
 
-__attribute__((always_inline)) inline void fill_zero(void* dst, std::size_t bytes) {
+U16_INLINE void fill_zero(void* dst, std::size_t bytes) {
     fill_vector(dst, _mm_setzero_si128(), bytes);
 }
 
-__attribute__((always_inline)) inline void fill_pattern4(void* dst, const void* pattern,
+U16_INLINE void fill_pattern4(void* dst, const void* pattern,
                                                          std::size_t bytes) {
     int32_t word;
     std::memcpy(&word, pattern, 4);

@@ -3,7 +3,8 @@
 // The SSE3 copy (SSE2 instructions only) has no rounding instruction, no signed 32-bit min/max,
 // no unsigned-saturating 32->16 pack and no lane blend; it builds each from SSE2 operations with
 // the same results. 256-bit values travel in ymm registers in the AVX10 copy and in memory, as
-// two __m128, in the others. Everything outside this file is written once for all copies.
+// two __m128, in the others. Everything outside this file is written once for all copies, but
+// for the entry layer's register return (entry/entry.h).
 #pragma once
 
 #include <immintrin.h>
@@ -186,41 +187,16 @@ template <int Lane>
 U16_INLINE __m128 broadcast(__m128 v) {
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
 }
-// Every lane of a comparison mask set.
-U16_INLINE bool all4(__m128i mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)) == 0xF; }
-
-// Four consecutive texels' 16-bit words W0 .. W11 held as P = [W0 W1 W2 W3 | W3 W4 W5 W6] and
-// Q = [W6 W7 W8 W9 | W8 W9 W10 W11]: word interleaves bring r, g and b together without a byte
-// shuffle, rg = [W0 W3 W6 W9 | W1 W4 W7 W10] and bx = [W2 W5 W8 W11 | ...].
-U16_INLINE void sort_run_words(__m128i p, __m128i q, __m128i& rg, __m128i& bx) {
-    const __m128i a = _mm_unpacklo_epi16(p, q);                          // W0 W6 W1 W7 W2 W8 W3 W9
-    const __m128i b = _mm_unpackhi_epi16(p, _mm_shufflehi_epi16(q, 0x39));  // W3 W9 W4 W10 W5 W11 W6 W8
-    rg = _mm_unpacklo_epi16(a, b);
-    bx = _mm_unpackhi_epi16(a, b);
-}
-
-// The 16-bit words of the 24 bytes at a sorted into three vectors of four 32-bit lanes: words
-// 0, 3, 6, 9; 1, 4, 7, 10; 2, 5, 8, 11 (the r, g and b of four consecutive texels), each word
-// zero-extended. Four 16-byte loads at 0, 2, 6 and 8 put each texel's (r, g) and (g, b) word
-// pairs on 32-bit lanes: texel k's pairs sit at bytes 6k and 6k + 2, so texels 0 and 2 come from
-// the loads at 0 and 2, texels 1 and 3 from those at 6 and 8. Two dword shuffles per pair vector
-// order the lanes, and a mask and two shifts split the words: fewer shuffles than byte shuffles
-// or word interleaves need; with Reverse they put the texels in lanes 3 .. 0 at no cost. The loads
-// read exactly the 24 bytes, none beyond.
-template <bool Reverse = false>
-U16_INLINE void run4_words(uintptr_t a, __m128i& w0, __m128i& w1, __m128i& w2) {
-    auto load16 = [](uintptr_t p) U16_ALWAYS_INLINE {
-        return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    };
-    const __m128 p0 = load16(a), p2 = load16(a + 2), p6 = load16(a + 6), p8 = load16(a + 8);
-    // (rg0, rg2, rg1, rg3) and (gb0, gb2, gb1, gb3), then lanes in texel order (or reversed).
-    constexpr int order = Reverse ? _MM_SHUFFLE(0, 2, 1, 3) : _MM_SHUFFLE(3, 1, 2, 0);
-    const __m128i rg = _mm_shuffle_epi32(_mm_castps_si128(_mm_shuffle_ps(p0, p6, _MM_SHUFFLE(3, 0, 3, 0))), order);
-    const __m128i gb = _mm_shuffle_epi32(_mm_castps_si128(_mm_shuffle_ps(p2, p8, _MM_SHUFFLE(3, 0, 3, 0))), order);
-    w0 = _mm_and_si128(rg, _mm_set1_epi32(0xFFFF));
-    w1 = _mm_srli_epi32(rg, 16);
-    w2 = _mm_srli_epi32(gb, 16);
-}
+// ---- lane masks ----
+// The lanes of a comparison, one bit per lane (bit k: lane k set), and what path code asks of them.
+struct LaneMask {
+    int bits;
+    U16_INLINE bool any() const { return bits != 0; }
+    U16_INLINE bool all() const { return bits == 0xF; }
+    U16_INLINE bool none() const { return bits == 0; }
+};
+U16_INLINE LaneMask mask_of(__m128 mask) { return {_mm_movemask_ps(mask)}; }
+U16_INLINE LaneMask mask_of(__m128i mask) { return {_mm_movemask_ps(_mm_castsi128_ps(mask))}; }
 
 // (p1, p2, p3, n0): p moved down one lane with lane 0 of n entering lane 3. One byte alignment
 // where SSSE3 has it; two shuffles in the baseline. The same bits either way.
@@ -267,39 +243,6 @@ U16_INLINE void leave_vector_code() {
     _mm256_zeroupper();
 #endif
 }
-
-// Return of sixteen floats in registers (ymm0, ymm1 in the AVX10 copy, xmm0..xmm3 in the others),
-// which no C++ return type gives. Ret4 is the type of the routine's nominal first register. The
-// values are pinned with local register variables and an empty asm volatile right before the
-// return: nothing runs after the asm but the epilogue, which touches no vector register, and the
-// AVX10 routine returns its first register as an __m256, so the compiler inserts no vzeroupper
-// that would clear the upper halves. This costs nothing over a plain return; an assembly stub
-// would need a round trip of the result through memory. The AVX10 values are joined before the
-// registers are bound: a call between binding and the asm (an out-of-line helper in an
-// unoptimised or instrumented build) could clobber them.
-#if defined(U16_COPY_AVX10)
-using Ret4 = __m256;
-#define U16_RETURN_IN_REGISTERS(v0, v1, v2, v3)                                  \
-    do {                                                                         \
-        const __m256 u16_a = ::u16::U16_NS::join((v0), (v1));                    \
-        const __m256 u16_b = ::u16::U16_NS::join((v2), (v3));                    \
-        register __m256 u16_r0 asm("xmm0") = u16_a;                              \
-        register __m256 u16_r1 asm("xmm1") = u16_b;                              \
-        asm volatile("" : "+x"(u16_r0) : "x"(u16_r1));                           \
-        return u16_r0;                                                           \
-    } while (0)
-#else
-using Ret4 = __m128;
-#define U16_RETURN_IN_REGISTERS(v0, v1, v2, v3)                                  \
-    do {                                                                         \
-        register __m128 u16_r0 asm("xmm0") = (v0);                               \
-        register __m128 u16_r1 asm("xmm1") = (v1);                               \
-        register __m128 u16_r2 asm("xmm2") = (v2);                               \
-        register __m128 u16_r3 asm("xmm3") = (v3);                               \
-        asm volatile("" : "+x"(u16_r0) : "x"(u16_r1), "x"(u16_r2), "x"(u16_r3)); \
-        return u16_r0;                                                           \
-    } while (0)
-#endif
 
 // ---- two pixels in one value ----
 // One 256-bit register in the AVX10 copy, two 128-bit registers in the others: the same float
@@ -361,6 +304,23 @@ U16_INLINE Pair pair_finish_alpha(Pair v) {
 U16_INLINE void pair_store(float* out, Pair v) {
     _mm_store_ps(out, pair_lo(v));
     _mm_store_ps(out + 4, pair_hi(v));
+}
+// The same eight floats (out 16-byte aligned) as one 32-byte store where the copy has one.
+U16_INLINE void pair_store_whole(float* out, Pair v) {
+#if defined(U16_COPY_AVX10)
+    _mm256_storeu_ps(out, v);
+#else
+    pair_store(out, v);
+#endif
+}
+// shift_in_ps on both halves: (p1, p2, p3, n0) in each. The AVX10 copy has no 256-bit byte
+// alignment, so it takes the two lane shuffles of the baseline form.
+U16_INLINE Pair pair_shift_in(Pair p, Pair n) {
+#if defined(U16_COPY_AVX10)
+    return _mm256_shuffle_ps(p, _mm256_shuffle_ps(p, n, _MM_SHUFFLE(0, 0, 3, 3)), _MM_SHUFFLE(2, 0, 2, 1));
+#else
+    return {shift_in_ps(p.lo, n.lo), shift_in_ps(p.hi, n.hi)};
+#endif
 }
 // a + w (b - a), each operation rounded, as lerp.
 U16_INLINE Pair pair_lerp(Pair a, Pair b, Pair w) { return pair_add(a, pair_mul(w, pair_sub(b, a))); }

@@ -20,6 +20,43 @@
 #include "entry/names.h"
 #include "fetch/frame.h"
 
+namespace u16::U16_NS {
+
+// Return of sixteen floats in registers (ymm0, ymm1 in the AVX10 copy, xmm0..xmm3 in the others),
+// which no C++ return type gives. Ret4 is the type of the routine's nominal first register. The
+// values are pinned with local register variables and an empty asm volatile right before the
+// return: nothing runs after the asm but the epilogue, which touches no vector register, and the
+// AVX10 routine returns its first register as an __m256, so the compiler inserts no vzeroupper
+// that would clear the upper halves. This costs nothing over a plain return; an assembly stub
+// would need a round trip of the result through memory. The AVX10 values are joined before the
+// registers are bound: a call between binding and the asm (an out-of-line helper in an
+// unoptimised or instrumented build) could clobber them.
+#if defined(U16_COPY_AVX10)
+using Ret4 = __m256;
+#define U16_RETURN_IN_REGISTERS(v0, v1, v2, v3)                                  \
+    do {                                                                         \
+        const __m256 u16_a = ::u16::U16_NS::join((v0), (v1));                    \
+        const __m256 u16_b = ::u16::U16_NS::join((v2), (v3));                    \
+        register __m256 u16_r0 asm("xmm0") = u16_a;                              \
+        register __m256 u16_r1 asm("xmm1") = u16_b;                              \
+        asm volatile("" : "+x"(u16_r0) : "x"(u16_r1));                           \
+        return u16_r0;                                                           \
+    } while (0)
+#else
+using Ret4 = __m128;
+#define U16_RETURN_IN_REGISTERS(v0, v1, v2, v3)                                  \
+    do {                                                                         \
+        register __m128 u16_r0 asm("xmm0") = (v0);                               \
+        register __m128 u16_r1 asm("xmm1") = (v1);                               \
+        register __m128 u16_r2 asm("xmm2") = (v2);                               \
+        register __m128 u16_r3 asm("xmm3") = (v3);                               \
+        asm volatile("" : "+x"(u16_r0) : "x"(u16_r1), "x"(u16_r2), "x"(u16_r3)); \
+        return u16_r0;                                                           \
+    } while (0)
+#endif
+
+}  // namespace u16::U16_NS
+
 #define U16_ENTRY(ret, name, params)                                                       \
     __attribute__((visibility("hidden"), flatten)) ret name params asm(U16_SYMBOL(name)); \
     ret name params

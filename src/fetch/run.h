@@ -1,5 +1,5 @@
-// Runs of texels along a row: unaligned loads of exactly the bytes named, and the split of a run
-// of four texels into colour planes.
+// Runs of texels along a row: unaligned loads of exactly the bytes named, the sorts of a run's
+// 16-bit words into r, g and b, and the split of a run of four texels into colour planes.
 #pragma once
 
 #include <immintrin.h>
@@ -26,6 +26,39 @@ U16_INLINE __m128 widen_hi(__m128i words) {
 }
 
 // ---- four consecutive texels into colour planes ----
+// Four consecutive texels' 16-bit words W0 .. W11 held as P = [W0 W1 W2 W3 | W3 W4 W5 W6] and
+// Q = [W6 W7 W8 W9 | W8 W9 W10 W11]: word interleaves bring r, g and b together without a byte
+// shuffle, rg = [W0 W3 W6 W9 | W1 W4 W7 W10] and bx = [W2 W5 W8 W11 | ...].
+U16_INLINE void sort_run_words(__m128i p, __m128i q, __m128i& rg, __m128i& bx) {
+    const __m128i a = _mm_unpacklo_epi16(p, q);                          // W0 W6 W1 W7 W2 W8 W3 W9
+    const __m128i b = _mm_unpackhi_epi16(p, _mm_shufflehi_epi16(q, 0x39));  // W3 W9 W4 W10 W5 W11 W6 W8
+    rg = _mm_unpacklo_epi16(a, b);
+    bx = _mm_unpackhi_epi16(a, b);
+}
+
+// The 16-bit words of the 24 bytes at a sorted into three vectors of four 32-bit lanes: words
+// 0, 3, 6, 9; 1, 4, 7, 10; 2, 5, 8, 11 (the r, g and b of four consecutive texels), each word
+// zero-extended. Four 16-byte loads at 0, 2, 6 and 8 put each texel's (r, g) and (g, b) word
+// pairs on 32-bit lanes: texel k's pairs sit at bytes 6k and 6k + 2, so texels 0 and 2 come from
+// the loads at 0 and 2, texels 1 and 3 from those at 6 and 8. Two dword shuffles per pair vector
+// order the lanes, and a mask and two shifts split the words: fewer shuffles than byte shuffles
+// or word interleaves need; with Reverse they put the texels in lanes 3 .. 0 at no cost. The loads
+// read exactly the 24 bytes, none beyond.
+template <bool Reverse = false>
+U16_INLINE void run4_words(uintptr_t a, __m128i& w0, __m128i& w1, __m128i& w2) {
+    auto load16 = [](uintptr_t p) U16_ALWAYS_INLINE {
+        return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    };
+    const __m128 p0 = load16(a), p2 = load16(a + 2), p6 = load16(a + 6), p8 = load16(a + 8);
+    // (rg0, rg2, rg1, rg3) and (gb0, gb2, gb1, gb3), then lanes in texel order (or reversed).
+    constexpr int order = Reverse ? _MM_SHUFFLE(0, 2, 1, 3) : _MM_SHUFFLE(3, 1, 2, 0);
+    const __m128i rg = _mm_shuffle_epi32(_mm_castps_si128(_mm_shuffle_ps(p0, p6, _MM_SHUFFLE(3, 0, 3, 0))), order);
+    const __m128i gb = _mm_shuffle_epi32(_mm_castps_si128(_mm_shuffle_ps(p2, p8, _MM_SHUFFLE(3, 0, 3, 0))), order);
+    w0 = _mm_and_si128(rg, _mm_set1_epi32(0xFFFF));
+    w1 = _mm_srli_epi32(rg, 16);
+    w2 = _mm_srli_epi32(gb, 16);
+}
+
 // P = [W0 W1 W2 W3 | W3 W4 W5 W6] and Q = [W6 W7 W8 W9 | W8 W9 W10 W11] (words of the run).
 U16_INLINE void split_run4(__m128i p, __m128i q, __m128& r, __m128& g, __m128& b) {
     __m128i rg, bx;

@@ -10,12 +10,12 @@
 #include "common/simd.h"
 #include "common/texel.h"
 #include "entry/entry.h"
-#include "scalar/linear_2d.h"
+#include "core/linear_2d.h"
 
 namespace u16::U16_NS {
 namespace {
 
-using namespace linear;
+using namespace core;
 
 template <unsigned S>
 U16_INLINE __m128 read_2d(const ImageDescriptor* d, __m128 c) {

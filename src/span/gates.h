@@ -25,14 +25,14 @@ enum class NearestRoute { General, Border, RowRun };
 // range; a row outside the image is a border span. The normalised member tests its normalised
 // values as they stand.
 U16_INLINE NearestRoute nearest_route(const Request& q) {
-    const unsigned char* rc = read_anchor(q.d);
-    const float one = _mm_cvtss_f32(slot_ps(rc, rc::kOne));
+    const unsigned char* consts = read_anchor(q.d);
+    const float one = _mm_cvtss_f32(slot_ps(consts, rc::kOne));
     const float dx = lane_f<0>(q.step), dy = lane_f<1>(q.step);
     const bool row = !(dy < 0.0f || dy > 0.0f) && !(dx < one || dx > one);
     if (!row) return NearestRoute::General;
     const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(q.count) - 1u);
     const __m128 m = _mm_and_ps(_mm_cvtepi32_ps(_mm_set1_epi32(n)), slot_ps(write_anchor(q.d), wc::kAbsMask));
-    const __m128 limit = _mm_add_ps(slot_ps(rc, rc::kOne), _mm_mul_ps(m, _mm_set1_ps(-0x1p-23f)));
+    const __m128 limit = _mm_add_ps(slot_ps(consts, rc::kOne), _mm_mul_ps(m, _mm_set1_ps(-0x1p-23f)));
     const __m128 frac = _mm_sub_ps(q.origin, floor_ps(q.origin));
     if (_mm_cvtss_f32(frac) >= _mm_cvtss_f32(limit)) return NearestRoute::General;
     const float y0 = lane_f<1>(q.origin);
@@ -40,7 +40,10 @@ U16_INLINE NearestRoute nearest_route(const Request& q) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Unnormalised linear, clamp to edge and clamp to border.
+// Unnormalised linear, clamp to edge and clamp to border: the settings with whole-texel paths.
+inline constexpr Sampler kLinearBorder{unorm16_rgbx::sampler_index(unorm16_rgbx::kAddressClampToBorder, false, true)};
+inline constexpr Sampler kLinearEdge{unorm16_rgbx::sampler_index(unorm16_rgbx::kAddressClampToEdge, false, true)};
+
 enum class LinearCase { Outside, General, Fractional, Diagonal, Row, Single };
 
 // What the whole-texel paths and the fractional path start from; computed once from the origin
@@ -71,12 +74,13 @@ U16_INLINE bool whole_steps_fit(float f, int32_t i0, int32_t i1, int32_t d, int3
     return lo >= INT32_MIN && hi <= INT32_MAX;
 }
 
-template <bool Border>
+template <Mode M>
 U16_INLINE LinearEntry linear_entry(const Request& q) {
+    constexpr bool Border = M == Mode::Border;
     const ImageDescriptor* d = q.d;
-    const unsigned char* rc = read_anchor(d);
-    const __m128 half = slot_ps(rc, rc::kHalf);
-    const __m128 one = slot_ps(rc, rc::kOne);
+    const unsigned char* consts = read_anchor(d);
+    const __m128 half = slot_ps(consts, rc::kHalf);
+    const __m128 one = slot_ps(consts, rc::kOne);
     LinearEntry e{};
     e.route = LinearCase::General;
     // min returns its second operand for a NaN lane: a NaN origin becomes 2^30.
@@ -94,22 +98,22 @@ U16_INLINE LinearEntry linear_entry(const Request& q) {
         const __m128 mhalf = _mm_xor_ps(half, sign_bits());
         const __m128 size = _mm_load_ps(d->size);
         const __m128 out = _mm_or_ps(_mm_cmple_ps(hi, mhalf), _mm_cmple_ps(size, _mm_sub_ps(lo, half)));
-        if (_mm_movemask_ps(out) & 3) {
+        if (mask_of(out).bits & 3) {
             e.route = LinearCase::Outside;
             return e;
         }
     }
 
     const __m128i di = _mm_cvtps_epi32(step);
-    const int integral = _mm_movemask_ps(_mm_cmpeq_ps(_mm_cvtepi32_ps(di), step));
-    const int zero = _mm_movemask_ps(_mm_cmpeq_ps(step, _mm_setzero_ps()));
+    const int integral = mask_of(_mm_cmpeq_ps(_mm_cvtepi32_ps(di), step)).bits;
+    const int zero = mask_of(_mm_cmpeq_ps(step, _mm_setzero_ps())).bits;
     const __m128 t = _mm_sub_ps(e.o, half);
     const __m128 f = floor_ps(t);
     int pass = 0;
     if (integral & 3) {
         const __m128 p = _mm_mul_ps(L, _mm_set1_ps(0x1p-23f));
         const __m128 lim = _mm_sub_ps(one, _mm_and_ps(p, slot_ps(write_anchor(d), wc::kAbsMask)));
-        const int guard = _mm_movemask_ps(_mm_cmplt_ps(_mm_sub_ps(t, f), lim));
+        const int guard = mask_of(_mm_cmplt_ps(_mm_sub_ps(t, f), lim)).bits;
         pass = integral & guard;
     }
     if (!(pass & 2)) return e;

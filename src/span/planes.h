@@ -1,157 +1,111 @@
-// Span reads into channel planes: the frame every member shares (index vector, coordinates,
-// group stores into the R, G, B and A arrays) and the per-group forms the paths are built from.
-//
-// A group is four consecutive elements of the span; group g is one 16-byte vector at byte offset
-// 16 g of each array. Every path writes whole groups and nothing else, and a count of 0 touches
-// nothing at all.
+// The channel-plane layout of the span reads (transposed table): group g is one 16-byte vector at
+// byte offset 16 g of each of the R, G, B and A arrays. What the paths leave to a layout: how a
+// group is stored, the run fills (the whole-span border with the block fills), the stores of a
+// row of texel runs and the interiors of the whole-texel paths.
 #pragma once
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
-#include "common/coord.h"
+#include "common/fill.h"
 #include "common/records.h"
 #include "common/simd.h"
-#include "common/texel.h"
 #include "fetch/frame.h"
-#include "fetch/gather.h"
 #include "fetch/run.h"
-#include "lanes/read4_2d.h"
-#include "scalar/linear_2d.h"
+#include "span/plane_rows.h"
 #include "span/walk.h"
 
-namespace u16::U16_NS::span_planes {
+namespace u16::U16_NS::span {
 
-using span::fresh_index;
-using span::IndexVector;
-using span::lane_f;
-using span::Line;
-using span::Request;
+struct ChannelPlanes {
+    static constexpr bool kTransposed = true;
+    // The nearest row run adds 4.0 to x per group.
+    static constexpr RowX kNearestRowX = RowX::Additive;
+    // The +-1 sliding loops carry a block from group to group and also write the group one past
+    // the interior where its outermost lane blends the row's last texel with the one past it.
+    static constexpr bool kSlideWritesPastInterior = true;
 
-struct Arrays {
     float *r, *g, *b, *a;
+
+    U16_INLINE void store(uint64_t k, const Quad& q) const {
+        _mm_store_ps(r + 4 * k, q.v0);
+        _mm_store_ps(g + 4 * k, q.v1);
+        _mm_store_ps(b + 4 * k, q.v2);
+        _mm_store_ps(a + 4 * k, q.v3);
+    }
+    U16_INLINE void store(uint64_t k, const Planes& p) const { store(k, Quad{p.r, p.g, p.b, p.a}); }
+    // One pixel in every element of groups [k0, k1), each channel replicated into its plane. The
+    // group index is opaque to the optimiser, so a run of groups stays vector stores instead of
+    // becoming calls of memset.
+    U16_INLINE void fill(uint64_t k0, uint64_t k1, __m128 pixel) const {
+        const Quad q{broadcast<0>(pixel), broadcast<1>(pixel), broadcast<2>(pixel), broadcast<3>(pixel)};
+        for (uint64_t k = k0; k < k1; ++k) {
+            store(k, q);
+            __asm__("" : "+r"(k));
+        }
+    }
+    U16_INLINE void zero(uint64_t k0, uint64_t k1) const { fill(k0, k1, _mm_setzero_ps()); }
+    // A span wholly on the border colour: the block fills, alpha by its 4-byte pattern.
+    U16_INLINE void fill_border(uint64_t groups) const {
+        const std::size_t bytes = static_cast<std::size_t>(groups) * 16;
+        const uint32_t pattern = 0;  // +0.0
+        fill_zero(r, bytes);
+        fill_zero(g, bytes);
+        fill_zero(b, bytes);
+        fill_pattern4(a, &pattern, bytes);
+    }
+
+    // n groups of consecutive texels from at on (group j: the 24 bytes at at + 24 j), from group k
+    // on. Two groups at a time: each plane's eight values are converted, scaled and stored as one
+    // pair, the same bits and the same bytes as two groups of four.
+    U16_INLINE void store_runs(const ImageDescriptor* d, uint64_t k, uintptr_t at, uint64_t n) const {
+        const Frame<true> f(d);
+        const Pair scale = pair_of(f.scale, f.scale);
+        const Pair alpha = pair_of(f.alpha_plane(), f.alpha_plane());
+        auto plane = [&](__m128i lo, __m128i hi) U16_ALWAYS_INLINE { return pair_mul(pair_from_int(lo, hi), scale); };
+        const uint64_t end = k + n;
+        for (; k + 2 <= end; k += 2, at += 48) {
+            __m128i r0, g0, b0, r1, g1, b1;
+            run4_words(at, r0, g0, b0);
+            run4_words(at + 24, r1, g1, b1);
+            pair_store_whole(r + 4 * k, plane(r0, r1));
+            pair_store_whole(g + 4 * k, plane(g0, g1));
+            pair_store_whole(b + 4 * k, plane(b0, b1));
+            pair_store_whole(a + 4 * k, alpha);
+        }
+        if (k < end) store(k, run4_planes(f, at));
+    }
+
+    // The interior of a whole-texel path in the row form F: one row as it stands, a row blended
+    // with a border row above or below it, or two rows blended in registers.
+    template <RowForm F, Mode M>
+    U16_INLINE void interior(const ImageDescriptor* d, const Interior& in) const {
+        const Frame<true> f(d);
+        const int64_t width = int64_t{d->maxIndex[0]} + 1;
+        const __m128 wy = _mm_set1_ps(in.wy);
+        const uintptr_t top = in.p, bottom = in.p + static_cast<uintptr_t>(d->rowPitch);
+        if (!in.rows.two) {
+            plane_rows<F, M, 1>(f, in, width, {top}, [&](uint64_t k, const Planes* t) { store(k, t[0]); });
+        } else if (!in.rows.in0) {
+            // The row above the image is the border: 0 + wy (bottom - 0).
+            plane_rows<F, M, 1>(f, in, width, {bottom}, [&](uint64_t k, const Planes* v) {
+                store(k, lerp_planes(zero_planes(), v[0], wy));
+            });
+        } else if (!in.rows.in1) {
+            // The row below the image is the border: the top row fades by wy.
+            plane_rows<F, M, 1>(f, in, width, {top}, [&](uint64_t k, const Planes* t) { store(k, fade(t[0], wy)); });
+        } else {
+            // Alpha depends on the columns alone, so both rows hold the same alpha and the blend
+            // keeps the top row's.
+            plane_rows<F, M, 2>(f, in, width, {top, bottom}, [&](uint64_t k, const Planes* v) {
+                const Planes& t = v[0];
+                const Planes& u = v[1];
+                store(k, Planes{lerp(t.r, u.r, wy), lerp(t.g, u.g, wy), lerp(t.b, u.b, wy), t.a});
+            });
+        }
+    }
 };
 
-// What every path of a call works from: the request and the four arrays.
-struct Span {
-    Request q;
-    Arrays out;
-};
-
-U16_INLINE void store(const Span& s, uint64_t g, const Planes& p) {
-    _mm_store_ps(s.out.r + 4 * g, p.r);
-    _mm_store_ps(s.out.g + 4 * g, p.g);
-    _mm_store_ps(s.out.b + 4 * g, p.b);
-    _mm_store_ps(s.out.a + 4 * g, p.a);
-}
-U16_INLINE void store(const Span& s, uint64_t g, const Quad& q) {
-    store(s, g, Planes{q.v0, q.v1, q.v2, q.v3});
-}
-U16_INLINE Planes zero_planes() {
-    const __m128 z = _mm_setzero_ps();
-    return {z, z, z, z};
-}
-// One pixel replicated per channel into all four lanes of each plane.
-U16_INLINE Planes splat(__m128 pixel) {
-    return {_mm_shuffle_ps(pixel, pixel, 0x00), _mm_shuffle_ps(pixel, pixel, 0x55),
-            _mm_shuffle_ps(pixel, pixel, 0xAA), _mm_shuffle_ps(pixel, pixel, 0xFF)};
-}
-// The group index is opaque to the optimiser, so a run of zero groups stays vector stores
-// instead of becoming calls of memset.
-U16_INLINE void store_run(const Span& s, uint64_t from, uint64_t to, const Planes& p) {
-    for (uint64_t g = from; g < to; ++g) {
-        store(s, g, p);
-        __asm__("" : "+r"(g));
-    }
-}
-
-U16_INLINE __m128 splat_f(float v) { return _mm_set1_ps(v); }
-
-// ---- the four-lane read of the member's own setting, for every group the fast paths leave ----
-template <unsigned S>
-U16_INLINE Planes read4(const Span& s, __m128 x, __m128 y) {
-    const Quad q = lanes::read4<S, true>(s.q.d, x, y);
-    return {q.v0, q.v1, q.v2, q.v3};
-}
-
-// The walk of every member without fast paths, and the general path of the nearest members:
-// each group from `from` on through the four-lane read at the carried indices.
-template <unsigned S>
-U16_INLINE void walk_groups(const Span& s, uint64_t from, IndexVector idx) {
-    const Line line(s.q.origin, s.q.step);
-    for (uint64_t g = from; g < s.q.groups; ++g) {
-        store(s, g, read4<S>(s, line.x(idx.i), line.y(idx.i)));
-        idx.advance(s.q.d);
-    }
-}
-
-// ---- texel forms of the fast paths ----
-// Four texels at any addresses: their six bytes each, as scaled planes with alpha 65535 x scale.
-template <bool T>
-U16_INLINE Planes texels4(const Frame<T>& f, uintptr_t a0, uintptr_t a1, uintptr_t a2,
-                               uintptr_t a3) {
-    const __m128i alpha = _mm_setr_epi32(0, static_cast<int>(0xFFFF0000u), 0, static_cast<int>(0xFFFF0000u));
-    const __m128i pa = _mm_unpacklo_epi64(load_texel_words(a0), load_texel_words(a1));
-    const __m128i pb = _mm_unpacklo_epi64(load_texel_words(a2), load_texel_words(a3));
-    return split_pairs(f, _mm_or_si128(pa, alpha), _mm_or_si128(pb, alpha));
-}
-
-// The stored values of four texels as unscaled float planes r, g, b.
-struct Raw {
-    __m128 r, g, b;
-};
-U16_INLINE Raw raw4(uintptr_t a0, uintptr_t a1, uintptr_t a2, uintptr_t a3) {
-    const __m128i pa = _mm_unpacklo_epi64(load_texel_words(a0), load_texel_words(a1));
-    const __m128i pb = _mm_unpacklo_epi64(load_texel_words(a2), load_texel_words(a3));
-    const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
-    const __m128 loA = _mm_cvtepi32_ps(_mm_andnot_si128(mask, pa));  // r b r b
-    const __m128 loB = _mm_cvtepi32_ps(_mm_andnot_si128(mask, pb));
-    const __m128 hiA = _mm_cvtepi32_ps(_mm_srli_epi32(pa, 16));      // g . g .
-    const __m128 hiB = _mm_cvtepi32_ps(_mm_srli_epi32(pb, 16));
-    return {_mm_shuffle_ps(loA, loB, 0x88), _mm_shuffle_ps(hiA, hiB, 0x88),
-            _mm_shuffle_ps(loA, loB, 0xDD)};
-}
-
-// Four consecutive texels at a (exactly the bytes a .. a + 23), scaled, lane k = texel k (with
-// Reverse, texel 3 - k), alpha from the constant block.
-template <bool Reverse = false>
-U16_INLINE Planes run4_planes(const Frame<true>& f, uintptr_t a) {
-    __m128i r, g, b;
-    run4_words<Reverse>(a, r, g, b);
-    return {_mm_mul_ps(_mm_cvtepi32_ps(r), f.scale), _mm_mul_ps(_mm_cvtepi32_ps(g), f.scale),
-            _mm_mul_ps(_mm_cvtepi32_ps(b), f.scale), f.alpha_plane()};
-}
-
-// The n groups from g on of consecutive texels from a on (group k: texels at a + 24 k, exactly
-// 24 n bytes), stored. AVX10 takes two groups at a time: each plane's eight values are converted,
-// scaled and stored as one 256-bit value (an unaligned store, the arrays being 16-byte aligned),
-// the same bits and the same bytes as two groups of four.
-U16_INLINE void store_runs(const Span& s, uint64_t g, const Frame<true>& f, uintptr_t a, int64_t n) {
-    int64_t k = 0;
-#if defined(U16_COPY_AVX10)
-    const Pair scale = pair_of(f.scale, f.scale);
-    const Pair alpha = pair_of(f.alpha_plane(), f.alpha_plane());
-    auto plane = [&](__m128i lo, __m128i hi) U16_ALWAYS_INLINE { return pair_mul(pair_from_int(lo, hi), scale); };
-    for (; k + 1 < n; k += 2, g += 2, a += 48) {
-        __m128i r0, g0, b0, r1, g1, b1;
-        run4_words(a, r0, g0, b0);
-        run4_words(a + 24, r1, g1, b1);
-        _mm256_storeu_ps(s.out.r + 4 * g, plane(r0, r1));
-        _mm256_storeu_ps(s.out.g + 4 * g, plane(g0, g1));
-        _mm256_storeu_ps(s.out.b + 4 * g, plane(b0, b1));
-        _mm256_storeu_ps(s.out.a + 4 * g, alpha);
-    }
-#endif
-    for (; k < n; ++k, ++g, a += 24) store(s, g, run4_planes(f, a));
-}
-
-// (p1, p2, p3, n0): the block shifted down one lane with lane 0 of n entering lane 3.
-U16_INLINE __m128 shift_in(__m128 p, __m128 n) { return shift_in_ps(p, n); }
-
-U16_INLINE Planes fade(const Planes& p, __m128 w) {
-    return {_mm_sub_ps(p.r, _mm_mul_ps(w, p.r)), _mm_sub_ps(p.g, _mm_mul_ps(w, p.g)),
-            _mm_sub_ps(p.b, _mm_mul_ps(w, p.b)), _mm_sub_ps(p.a, _mm_mul_ps(w, p.a))};
-}
-
-}  // namespace u16::U16_NS::span_planes
+}  // namespace u16::U16_NS::span

@@ -30,10 +30,6 @@ U16_INLINE Request make_request(const ImageDescriptor* d, __m128 origin, __m128 
 }
 
 template <int Lane>
-U16_INLINE __m128 spread(__m128 v) {
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
-}
-template <int Lane>
 U16_INLINE float lane_f(__m128 v) {
     return _mm_cvtss_f32(broadcast<Lane>(v));
 }
@@ -45,6 +41,7 @@ struct IndexVector {
     __m128 i;
     U16_INLINE IndexVector(const ImageDescriptor* d, int32_t start)
         : i(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(start), slot_si(read_anchor(d), rc::kLaneIndex)))) {}
+    U16_INLINE explicit IndexVector(__m128 indices) : i(indices) {}
     U16_INLINE void advance(const ImageDescriptor* d) {
         i = _mm_add_ps(i, slot_ps(read_anchor(d), rc::kFour));
     }
@@ -180,5 +177,39 @@ U16_INLINE DiagonalPlan plan_diagonal(const DiagonalAxes& q, uint64_t groups) {
     }
     return p;
 }
+
+// ---------------------------------------------------------------------------------------------
+// What a path hands the layout for the interior of a whole-texel span: groups [g0, g1) whose
+// lanes sit a fixed stride apart and blend with the same weights. Both layouts compute the same
+// bits; how they load, sort and store the texels is theirs.
+
+// How the lanes of a group take their row values.
+enum class RowForm {
+    Run,        // texel centres, step +1: one 24-byte run
+    RunDown,    // texel centres, step -1: the same run, lanes in reverse
+    Texel,      // texel centres, any other stride: each texel by itself
+    Slide,      // step +1, blended: texels scaled first, each block's neighbour carried on
+    SlideDown,  // step -1, blended likewise
+    Pair,       // any other stride, blended: each lane's pair on the stored values, then scaled
+};
+
+// The rows a group blends: a second row one pitch below the first, or none; under clamp to
+// border a row outside the image adds zeros.
+struct RowPair {
+    bool two, in0, in1;
+};
+
+struct Interior {
+    uint64_t g0, g1;
+    uintptr_t p;     // lane 0's first texel in group g0, on the first row
+    int64_t stride;  // bytes from lane to lane (and a quarter of those from group to group)
+    int64_t column;  // lane 0's first column in group g0 (row runs)
+    RowPair rows;
+    float wx, wy;    // weights of the second texel of each axis
+};
+
+// The two ways the nearest row run forms x: from the carried element index, as every other
+// path does, or from x0 + index at first and then by adding 4.0 per group.
+enum class RowX { Carried, Additive };
 
 }  // namespace u16::U16_NS::span

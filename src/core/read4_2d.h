@@ -1,8 +1,8 @@
-// The four-lane 2D float reads as C++ cores: four coordinate pairs in, four colours out. This file
-// is the family's path choice; the fetches it chooses between live in src/fetch/.
+// The sampling core of the four-lane 2D float reads: four coordinate pairs in, four colours out,
+// with the path choice between the fetches of src/fetch/.
 //
-// The same core serves the table routines (entered with their register convention in
-// read4_2d.cpp), the eight-lane reads and the span reads, which inline it.
+// Several families inline it: the four-lane table routines (entered with their register
+// convention in lanes/read4_2d.cpp), the eight-lane reads and the span reads.
 //
 // The path is chosen once for the four lanes; the loads of each path cover exactly the bytes of
 // the texels some lane uses, and only SSE2 data movement is used, so the three copies read the
@@ -21,7 +21,7 @@
 #include "fetch/gather.h"
 #include "fetch/run.h"
 
-namespace u16::U16_NS::lanes {
+namespace u16::U16_NS::core {
 
 // ---- nearest members ----
 template <unsigned S, bool T>
@@ -36,8 +36,8 @@ U16_INLINE Planes nearest4(const ImageDescriptor* d, __m128 x, __m128 y) {
         if (out) return border_gather4(f, row_addresses(f, iy), column_offsets(ix), out);
     }
     // ContiguousRowPath: one row, columns ix[0] .. ix[0] + 3; else GatherPath.
-    if (all4(_mm_cmpeq_epi32(iy, broadcast<0>(iy))) &&
-        all4(_mm_cmpeq_epi32(_mm_add_epi32(ix, _mm_setr_epi32(0, -1, -2, -3)), broadcast<0>(ix)))) {
+    if (mask_of(_mm_cmpeq_epi32(iy, broadcast<0>(iy))).all() &&
+        mask_of(_mm_cmpeq_epi32(_mm_add_epi32(ix, _mm_setr_epi32(0, -1, -2, -3)), broadcast<0>(ix))).all()) {
         return run4(f, f.texel(_mm_cvtsi128_si32(ix), _mm_cvtsi128_si32(iy)));
     }
     return gather4(f, row_addresses(f, iy), column_offsets(ix));
@@ -101,19 +101,21 @@ U16_INLINE Planes linear_tail(const Frame<T>& f, const LinearAxes& ax, const Lin
                                     const ImageDescriptor* d) {
     const bool blend_x = ax.exact != 0xF;
     const bool blend_y = ay.exact != 0xF;
-    if (all4(_mm_and_si128(_mm_cmpeq_epi32(ay.i0, broadcast<0>(ay.i0)),
-                           _mm_cmpeq_epi32(ay.i1, broadcast<0>(ay.i1))))) {
+    if (mask_of(_mm_and_si128(_mm_cmpeq_epi32(ay.i0, broadcast<0>(ay.i0)),
+                           _mm_cmpeq_epi32(ay.i1, broadcast<0>(ay.i1))))
+            .all()) {
         const __m128i k = slot_si(f.rc, rc::kLaneIndex);
         const __m128i x0b = broadcast<0>(ax.i0), x1b = broadcast<0>(ax.i1);
         const __m128i a1 = _mm_sub_epi32(ax.i0, k), b1 = _mm_sub_epi32(ax.i1, k);
         const bool contiguous =
-            all4(_mm_and_si128(_mm_cmpeq_epi32(a1, x0b), _mm_cmpeq_epi32(b1, x1b)));
+            mask_of(_mm_and_si128(_mm_cmpeq_epi32(a1, x0b), _mm_cmpeq_epi32(b1, x1b))).all();
         bool stride2 = false;
         if (!contiguous) {
             const __m128i a2 = _mm_sub_epi32(a1, k), b2 = _mm_sub_epi32(b1, k);
-            stride2 = all4(_mm_and_si128(
+            stride2 = mask_of(_mm_and_si128(
                 _mm_and_si128(_mm_cmpeq_epi32(a2, x0b), _mm_cmpeq_epi32(b2, x1b)),
-                _mm_cmpeq_epi32(a2, _mm_add_epi32(b2, _mm_set1_epi32(-1)))));
+                _mm_cmpeq_epi32(a2, _mm_add_epi32(b2, _mm_set1_epi32(-1)))))
+                          .all();
         }
         if (contiguous || stride2) {
             const uintptr_t a = f.texel(_mm_cvtsi128_si32(ax.i0), _mm_cvtsi128_si32(ay.i0));
@@ -165,4 +167,4 @@ U16_INLINE Quad read4(const ImageDescriptor* d, __m128 x, __m128 y) {
     else return deliver<Transposed>(nearest4<S, Transposed>(d, x, y));
 }
 
-}  // namespace u16::U16_NS::lanes
+}  // namespace u16::U16_NS::core

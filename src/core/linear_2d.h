@@ -1,5 +1,5 @@
-// One-work-item linear reads: the paths between the texel forms (fetch/pixel.h), and the cores of
-// the 2D, 2D-array and 3D reads.
+// The sampling core of the one-work-item linear reads: the paths between the texel forms
+// (fetch/pixel.h), for the 2D, 2D-array and 3D reads.
 //
 // A sample picks its path by bit tests on the stage's flags, in the order x, y, z:
 //   - an exact axis reads one texel on that axis and skips its blend;
@@ -11,8 +11,8 @@
 // Scaling before or after the x blend can change the last bit of a channel, so the path is part
 // of the result. Every other blend is made on scaled values with alpha already set.
 //
-// Later code of the same copy (span reads) calls read_linear_2d<Sampler{17}> and
-// read_linear_2d<Sampler{18}> directly and relies on their exact results.
+// The span reads inline read_linear_2d of the unnormalised linear clamp-to-border and clamp-to-edge
+// settings for their single samples and edge runs, and rely on its exact results.
 #pragma once
 
 #include <immintrin.h>
@@ -26,7 +26,7 @@
 #include "common/texel.h"
 #include "fetch/pixel.h"
 
-namespace u16::U16_NS::linear {
+namespace u16::U16_NS::core {
 
 // ---- one sample, after the stage ----
 enum class RowForm { Single, Pair, Wrap };
@@ -155,4 +155,4 @@ U16_INLINE __m128 read_linear_2d(const ImageDescriptor* d, __m128 c) {
     return linear_read<S, 2>(d, c, data_of(d));
 }
 
-}  // namespace u16::U16_NS::linear
+}  // namespace u16::U16_NS::core

@@ -1,6 +1,7 @@
-// Row loads of the plain span reads' whole-texel interiors: texels of one row (or of a line of
-// rows at a fixed stride) read with a few wide loads that stay within the texels a group uses,
-// converted to whole pixels with alpha 1.0.
+// The whole-pixel layout's interiors of the whole-texel paths: texels of one row (or of a line
+// of rows at a fixed stride) read with a few wide loads that stay within the texels a group uses,
+// converted to whole pixels with alpha 1.0. Both rows of a group are blended in registers and each
+// pixel is stored once: the output is never read back.
 #pragma once
 
 #include <immintrin.h>
@@ -54,16 +55,6 @@ U16_INLINE __m128 raw_pair_value(uintptr_t a, __m128 w, __m128 scale) {
     return _mm_mul_ps(lerp(l, r, w), scale);
 }
 
-// How the lanes of a group take their row values.
-enum class RowForm {
-    Run,        // texel centres, step +1: one 24-byte run
-    RunDown,    // texel centres, step -1
-    Texel,      // texel centres, any stride: each texel by itself
-    Slide,      // step +1 blended, texels scaled first; the right texel of lane 3 carried on
-    SlideDown,  // step -1 blended likewise; the left texel of lane 3 carried on
-    Pair,       // any other stride blended: each lane's pair on the stored values, then scaled
-};
-
 // One row of one group. p: lane 0's (left) texel; stride: bytes from lane to lane; carry: the
 // sliding forms' texel shared with the next group.
 template <RowForm F>
@@ -111,13 +102,6 @@ U16_INLINE __m128 first_carry(uintptr_t p, __m128 scale) {
 U16_INLINE Quad lerp_quad(const Quad& a, const Quad& b, __m128 w) {
     return {lerp(a.v0, b.v0, w), lerp(a.v1, b.v1, w), lerp(a.v2, b.v2, w), lerp(a.v3, b.v3, w)};
 }
-
-// The row pair of a row run's interior: the top row, whether a second row is blended in, and
-// (clamp to border) whether each row lies inside; a row outside contributes zeros.
-struct RowPair {
-    int32_t j0;
-    bool two, in0, in1;
-};
 
 // Groups [g0, g1) of a line of texels at a fixed stride: groupStride bytes from group to group,
 // the second row pitch bytes below the first.
@@ -197,36 +181,6 @@ U16_INLINE void slide_two_rows(const ImageDescriptor* d, float* out, uint64_t g0
         pair_store(o, pixels(v0, v1));
         pair_store(o + 8, pixels(v2, v3));
     }
-}
-
-// The interior of a row run: the form chosen once by the step and the x centre.
-U16_INLINE void row_interior(const ImageDescriptor* d, float* out, uint64_t g0, uint64_t g1, uintptr_t p,
-                                  int32_t dx, bool exactX, float wxs, float wys, const RowPair& rows) {
-    const __m128 wx = _mm_set1_ps(wxs), wy = _mm_set1_ps(wys);
-    const int64_t stride = 6 * int64_t{dx};
-    if (exactX) {
-        if (dx == 1) return interior_loop<RowForm::Run>(d, out, g0, g1, p, stride, wx, wy, rows);
-        if (dx == -1) return interior_loop<RowForm::RunDown>(d, out, g0, g1, p, stride, wx, wy, rows);
-        return interior_loop<RowForm::Texel>(d, out, g0, g1, p, stride, wx, wy, rows);
-    }
-    if ((dx == 1 || dx == -1) && rows.two && rows.in0 && rows.in1) {
-        if (dx == 1) return slide_two_rows<false>(d, out, g0, g1, p, wxs, wys);
-        return slide_two_rows<true>(d, out, g0, g1, p, wxs, wys);
-    }
-    if (dx == 1) return interior_loop<RowForm::Slide>(d, out, g0, g1, p, stride, wx, wy, rows);
-    if (dx == -1) return interior_loop<RowForm::SlideDown>(d, out, g0, g1, p, stride, wx, wy, rows);
-    interior_loop<RowForm::Pair>(d, out, g0, g1, p, stride, wx, wy, rows);
-}
-
-// The interior of a diagonal span: lanes a fixed stride apart, blended on the stored values
-// wherever x blends, whatever the step.
-U16_INLINE void diagonal_interior(const ImageDescriptor* d, float* out, uint64_t g0, uint64_t g1,
-                                       uintptr_t p, int64_t stride, bool exactX, bool exactY, float wxs,
-                                       float wys) {
-    const __m128 wx = _mm_set1_ps(wxs), wy = _mm_set1_ps(wys);
-    const RowPair rows{0, !exactY, true, true};
-    if (exactX) return interior_loop<RowForm::Texel>(d, out, g0, g1, p, stride, wx, wy, rows);
-    interior_loop<RowForm::Pair>(d, out, g0, g1, p, stride, wx, wy, rows);
 }
 
 }  // namespace u16::U16_NS::span

@@ -1,0 +1,205 @@
+// The channel-plane layout's interiors of the whole-texel paths: the texels of a group read as
+// runs or one by one, sorted into scaled planes, and each group's rows handed on together so that
+// a blend of two rows keeps both in registers.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "common/coord.h"
+#include "common/records.h"
+#include "common/simd.h"
+#include "common/texel.h"
+#include "fetch/frame.h"
+#include "fetch/gather.h"
+#include "fetch/run.h"
+#include "span/walk.h"
+
+namespace u16::U16_NS::span {
+
+U16_INLINE Planes zero_planes() {
+    const __m128 z = _mm_setzero_ps();
+    return {z, z, z, z};
+}
+
+// Four texels at any addresses: their six bytes each, as scaled planes with alpha 65535 x scale.
+U16_INLINE Planes texels4(const Frame<true>& f, uintptr_t a0, uintptr_t a1, uintptr_t a2, uintptr_t a3) {
+    const __m128i alpha = _mm_setr_epi32(0, static_cast<int>(0xFFFF0000u), 0, static_cast<int>(0xFFFF0000u));
+    const __m128i pa = _mm_unpacklo_epi64(load_texel_words(a0), load_texel_words(a1));
+    const __m128i pb = _mm_unpacklo_epi64(load_texel_words(a2), load_texel_words(a3));
+    return split_pairs(f, _mm_or_si128(pa, alpha), _mm_or_si128(pb, alpha));
+}
+
+// The stored values of four texels as unscaled float planes r, g, b.
+struct RawPlanes {
+    __m128 r, g, b;
+};
+U16_INLINE RawPlanes raw4(uintptr_t a0, uintptr_t a1, uintptr_t a2, uintptr_t a3) {
+    const __m128i pa = _mm_unpacklo_epi64(load_texel_words(a0), load_texel_words(a1));
+    const __m128i pb = _mm_unpacklo_epi64(load_texel_words(a2), load_texel_words(a3));
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+    const __m128 loA = _mm_cvtepi32_ps(_mm_andnot_si128(mask, pa));  // r b r b
+    const __m128 loB = _mm_cvtepi32_ps(_mm_andnot_si128(mask, pb));
+    const __m128 hiA = _mm_cvtepi32_ps(_mm_srli_epi32(pa, 16));      // g . g .
+    const __m128 hiB = _mm_cvtepi32_ps(_mm_srli_epi32(pb, 16));
+    return {_mm_shuffle_ps(loA, loB, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(hiA, hiB, _MM_SHUFFLE(2, 0, 2, 0)),
+            _mm_shuffle_ps(loA, loB, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+
+// Four consecutive texels at a (exactly the bytes a .. a + 23), scaled, lane k = texel k (with
+// Reverse, texel 3 - k), alpha from the constant block.
+template <bool Reverse = false>
+U16_INLINE Planes run4_planes(const Frame<true>& f, uintptr_t a) {
+    __m128i r, g, b;
+    run4_words<Reverse>(a, r, g, b);
+    return {_mm_mul_ps(_mm_cvtepi32_ps(r), f.scale), _mm_mul_ps(_mm_cvtepi32_ps(g), f.scale),
+            _mm_mul_ps(_mm_cvtepi32_ps(b), f.scale), f.alpha_plane()};
+}
+
+// Lane k = the pair at a + k stride and 6 bytes on, blended on the stored values, then scaled;
+// alpha 1.0.
+U16_INLINE Planes raw_pairs(const Frame<true>& f, uintptr_t a, int64_t stride, __m128 wx) {
+    const uintptr_t s = static_cast<uintptr_t>(stride);
+    const RawPlanes l = raw4(a, a + s, a + 2 * s, a + 3 * s);
+    const RawPlanes r = raw4(a + 6, a + s + 6, a + 2 * s + 6, a + 3 * s + 6);
+    return {_mm_mul_ps(lerp(l.r, r.r, wx), f.scale), _mm_mul_ps(lerp(l.g, r.g, wx), f.scale),
+            _mm_mul_ps(lerp(l.b, r.b, wx), f.scale), f.alpha_plane()};
+}
+
+// Lane k = the texel at a + k stride, scaled: one run where the lanes are adjacent.
+template <RowForm F>
+U16_INLINE Planes centre_planes(const Frame<true>& f, uintptr_t a, int64_t stride) {
+    if constexpr (F == RowForm::Run) {
+        return run4_planes(f, a);
+    } else if constexpr (F == RowForm::RunDown) {
+        return run4_planes<true>(f, a - 18);
+    } else {
+        const uintptr_t s = static_cast<uintptr_t>(stride);
+        return texels4(f, a, a + s, a + 2 * s, a + 3 * s);
+    }
+}
+
+// p - w p on every plane: a row blended with a border row below it.
+U16_INLINE Planes fade(const Planes& p, __m128 w) {
+    return {_mm_sub_ps(p.r, _mm_mul_ps(w, p.r)), _mm_sub_ps(p.g, _mm_mul_ps(w, p.g)),
+            _mm_sub_ps(p.b, _mm_mul_ps(w, p.b)), _mm_sub_ps(p.a, _mm_mul_ps(w, p.a))};
+}
+
+// The value of every group of the interior on N rows (one, or the two rows of a blend): lane 0's
+// first texel of group g0 on row j lies at p[j]. Each group's values go together to put(g,
+// values). The sliding forms carry one block of four scaled texels per row from group to group;
+// the neighbour past the block comes from the next block, or for the last group is read alone,
+// or past the row's end is the row's outermost texel (clamp to edge) or the border colour (clamp
+// to border); width is the row's.
+template <RowForm F, Mode M, int N, class Put>
+U16_INLINE void plane_rows(const Frame<true>& f, const Interior& in, int64_t width, const uintptr_t (&p)[N],
+                           Put&& put) {
+    const __m128 wx = _mm_set1_ps(in.wx);
+    Planes v[N];
+    uintptr_t a[N];
+    for (int j = 0; j < N; ++j) a[j] = p[j];
+    if constexpr (F != RowForm::Slide && F != RowForm::SlideDown) {
+        const uintptr_t groupStride = static_cast<uintptr_t>(4 * in.stride);
+        for (uint64_t g = in.g0; g < in.g1; ++g) {
+#pragma GCC unroll 2
+            for (int j = 0; j < N; ++j) {
+                if constexpr (F == RowForm::Pair) v[j] = raw_pairs(f, a[j], in.stride, wx);
+                else v[j] = centre_planes<F>(f, a[j], in.stride);
+                a[j] += groupStride;
+            }
+            put(g, v);
+        }
+        return;
+    } else {
+        // Walking right a block holds columns x .. x + 3; walking left the second columns x + 1,
+        // x, x - 1, x - 2, whose first columns are the same block shifted by one lane with column
+        // x - 3 entering lane 3. The group's value comes from its block c and the next block n.
+        constexpr bool right = F == RowForm::Slide;
+        constexpr intptr_t kGroup = right ? 24 : -24;
+        auto block = [&](uintptr_t at) U16_ALWAYS_INLINE {
+            return right ? run4_planes(f, at) : run4_planes<true>(f, at - 12);
+        };
+        // Every block's alpha is the constant block's 1.0, taken from there rather than carried;
+        // it fades only where the neighbour past the row is the border.
+        auto blend = [&](const Planes& c, const Planes& n, bool border) U16_ALWAYS_INLINE {
+            const __m128 sr = shift_in_ps(c.r, n.r), sg = shift_in_ps(c.g, n.g), sb = shift_in_ps(c.b, n.b);
+            const __m128 one = f.alpha_plane();
+            Planes out = right ? Planes{lerp(c.r, sr, wx), lerp(c.g, sg, wx), lerp(c.b, sb, wx), one}
+                               : Planes{lerp(sr, c.r, wx), lerp(sg, c.g, wx), lerp(sb, c.b, wx), one};
+            if (M == Mode::Border && border) {
+                const __m128 sa = shift_in_ps(c.a, n.a);
+                out.a = right ? lerp(c.a, sa, wx) : lerp(sa, c.a, wx);
+            }
+            return out;
+        };
+        // The neighbour one texel past the row: the row's outermost texel, lane 3 of the block
+        // (clamp to edge), or the border colour.
+        auto outer = [](const Planes& cur) U16_ALWAYS_INLINE {
+            if constexpr (M == Mode::Edge) {
+                return Planes{broadcast<3>(cur.r), broadcast<3>(cur.g), broadcast<3>(cur.b), broadcast<3>(cur.a)};
+            } else {
+                (void)cur;
+                return zero_planes();
+            }
+        };
+        if (in.g0 >= in.g1) return;
+        int64_t x = in.column;
+        uint64_t g = in.g0;
+        Planes cur[N];
+        if constexpr (N == 2) {
+            // Both rows at once: the first row's block in the low half of a pair, the second
+            // row's in the high half, and the same operations on each lane as below.
+            struct Wide {
+                Pair r, g, b;
+            };
+            const Pair scale = pair_of(f.scale, f.scale), wx2 = pair_of(wx, wx);
+            auto wide = [&](__m128i lo, __m128i hi) U16_ALWAYS_INLINE { return pair_mul(pair_from_int(lo, hi), scale); };
+            auto block2 = [&](intptr_t off) U16_ALWAYS_INLINE {
+                __m128i r0, g0, b0, r1, g1, b1;
+                run4_words<!right>(a[0] + static_cast<uintptr_t>(off), r0, g0, b0);
+                run4_words<!right>(a[1] + static_cast<uintptr_t>(off), r1, g1, b1);
+                return Wide{wide(r0, r1), wide(g0, g1), wide(b0, b1)};
+            };
+            auto halves = [&](const Wide& w, Planes (&out)[N]) U16_ALWAYS_INLINE {
+                const __m128 one = f.alpha_plane();
+                out[0] = {pair_lo(w.r), pair_lo(w.g), pair_lo(w.b), one};
+                out[1] = {pair_hi(w.r), pair_hi(w.g), pair_hi(w.b), one};
+            };
+            // The block of this group, and of the next one: 24 bytes on, or 24 back.
+            constexpr intptr_t kThis = right ? 0 : -12, kNext = right ? 24 : -36;
+            Wide c = block2(kThis);
+            for (; g + 1 < in.g1; ++g, x += right ? 4 : -4, a[0] += kGroup, a[1] += kGroup) {
+                const Wide n = block2(kNext);
+                const Pair sr = pair_shift_in(c.r, n.r), sg = pair_shift_in(c.g, n.g), sb = pair_shift_in(c.b, n.b);
+                const Wide b = right ? Wide{pair_lerp(c.r, sr, wx2), pair_lerp(c.g, sg, wx2), pair_lerp(c.b, sb, wx2)}
+                                     : Wide{pair_lerp(sr, c.r, wx2), pair_lerp(sg, c.g, wx2), pair_lerp(sb, c.b, wx2)};
+                halves(b, v);
+                put(g, v);
+                c = n;
+            }
+            halves(c, cur);
+        } else {
+            cur[0] = block(a[0]);
+            // Every group but the last: the next block lies inside the row.
+            for (; g + 1 < in.g1; ++g, x += right ? 4 : -4, a[0] += kGroup) {
+                const Planes n = block(a[0] + kGroup);
+                v[0] = blend(cur[0], n, false);
+                cur[0] = n;
+                put(g, v);
+            }
+        }
+        // The last group: its neighbour is read alone, or lies past the row's end.
+        const int64_t past = right ? x + 4 : x - 3;
+        const bool inRow = right ? past < width : past >= 0;
+        const intptr_t toPast = right ? 24 : -18;
+#pragma GCC unroll 2
+        for (int j = 0; j < N; ++j) {
+            const uintptr_t t = a[j] + static_cast<uintptr_t>(toPast);
+            v[j] = blend(cur[j], inRow ? texels4(f, t, t, t, t) : outer(cur[j]), !inRow);
+        }
+        put(g, v);
+    }
+}
+
+}  // namespace u16::U16_NS::span
