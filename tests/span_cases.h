@@ -1,6 +1,7 @@
 // What the span read tests of both layouts share: the members of the span block, how a slot of
-// either layout is looked up and called, the output arrays between a canary and a guard page, and
-// how a call is checked against the span references.
+// either layout is looked up and called, the output arrays between a canary and a guard page, how
+// a call is checked against the span references, and the hand model the value tests work their
+// expected elements out with.
 #ifndef U16_TESTS_SPAN_CASES_H
 #define U16_TESTS_SPAN_CASES_H
 
@@ -9,6 +10,10 @@
 #include <unorm16_rgbx/unorm16_rgbx.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -299,6 +304,130 @@ inline void put_texel(Image& im, int32_t x, int32_t y, uint16_t r, uint16_t g = 
     put16(p, r);
     put16(p + 2, g);
     put16(p + 4, b);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hand model of the value tests: the reads' arithmetic as small formulas, every operation
+// rounded to float on its own, written apart from the span references so the two can disagree.
+
+using Px = std::array<float, 4>;  // R, G, B, A
+
+// The read scale: 1/65535 rounded to float.
+inline constexpr float kScale = std::bit_cast<float>(0x37800080u);
+static_assert(kScale == 1.0f / 65535.0f);
+
+inline float add(float a, float b) {
+    volatile float r = a + b;
+    return r;
+}
+inline float mul(float a, float b) {
+    volatile float r = a * b;
+    return r;
+}
+inline float sub(float a, float b) {
+    volatile float r = a - b;
+    return r;
+}
+// a + w (b - a), channel by channel.
+inline Px lerp(const Px& a, const Px& b, float w) {
+    Px r;
+    for (int c = 0; c < 4; ++c) r[c] = add(a[c], mul(w, sub(b[c], a[c])));
+    return r;
+}
+// A whole float as an int32; NaN and values out of range give INT_MIN.
+inline int32_t to_index(float f) {
+    return (f >= -2147483648.0f && f < 2147483648.0f) ? static_cast<int32_t>(f) : INT_MIN;
+}
+// The index of element n as the frame forms it: start + n as a 32-bit sum, then a float.
+inline float element_index(int32_t start, uint64_t n) {
+    return static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(n)));
+}
+
+// An element as the output holds it, and back.
+inline ref::Lanes as_lanes(const Px& p) {
+    return {std::bit_cast<uint32_t>(p[0]), std::bit_cast<uint32_t>(p[1]), std::bit_cast<uint32_t>(p[2]),
+            std::bit_cast<uint32_t>(p[3])};
+}
+inline Px as_px(const ref::Lanes& e) {
+    return {std::bit_cast<float>(e[0]), std::bit_cast<float>(e[1]), std::bit_cast<float>(e[2]),
+            std::bit_cast<float>(e[3])};
+}
+
+using Stored = std::array<uint16_t, 3>;  // r, g, b as the texel holds them
+
+// A texel's stored values scaled; alpha 1.0.
+inline Px scaled(const Stored& s) { return {mul(s[0], kScale), mul(s[1], kScale), mul(s[2], kScale), 1.0f}; }
+// Two texels blended on the stored values, then scaled; alpha 1.0.
+inline Px raw_blend(const Stored& l, const Stored& r, float w) {
+    Px p;
+    for (int c = 0; c < 3; ++c) p[c] = mul(add(l[c], mul(w, sub(r[c], l[c]))), kScale);
+    p[3] = 1.0f;
+    return p;
+}
+
+// One axis of the linear coordinate stage.
+struct Axis {
+    int32_t i0, i1;
+    float w;
+};
+// Clamp to edge: c in [0, N] (NaN takes N), both indices inside.
+inline Axis edge_axis(float u, int32_t n) {
+    float c = u < static_cast<float>(n) ? u : static_cast<float>(n);
+    c = c > 0.0f ? c : 0.0f;
+    const float t = add(c, -0.5f), f = std::floor(t);
+    const int32_t i = to_index(f);
+    int32_t i1 = i + (f != t ? 1 : 0);
+    if (i1 > n - 1) i1 = n - 1;
+    return {i < 0 ? 0 : i, i1, sub(t, f)};
+}
+// Clamp to border: unclamped, an index outside marks its texel as (0, 0, 0, 0).
+inline Axis border_axis(float u) {
+    const float t = add(u, -0.5f), f = std::floor(t);
+    const int32_t i = to_index(f);
+    return {i, i == INT_MIN ? INT_MIN : i + (f != t || std::isnan(t) ? 1 : 0), sub(t, f)};
+}
+
+// An image as the model sees it: its extent and what every texel inside it stores.
+struct HandImage {
+    int32_t width = 1, height = 1;
+    std::function<Stored(int64_t x, int64_t y)> stored;
+
+    int32_t w() const { return width; }
+    int32_t h() const { return height; }
+    bool inside(int64_t x, int64_t y) const { return x >= 0 && x < width && y >= 0 && y < height; }
+    // A texel scaled, alpha 1.0; outside the image (0, 0, 0, 0).
+    Px scaled(int64_t x, int64_t y) const { return inside(x, y) ? span::scaled(stored(x, y)) : Px{0, 0, 0, 0}; }
+    // Texels x and x + 1 of row y blended on the stored values, then scaled; alpha 1.0.
+    Px raw_pair(int64_t x, int64_t y, float w) const { return raw_blend(stored(x, y), stored(x + 1, y), w); }
+};
+
+// The texels of an image in memory.
+inline HandImage hand_image(const Image& im) {
+    return {im.shape().width, im.shape().height, [&im](int64_t x, int64_t y) {
+                const uint8_t* p = im.data() + im.offset(static_cast<int32_t>(x), static_cast<int32_t>(y));
+                return Stored{get16(p), get16(p + 2), get16(p + 4)};
+            }};
+}
+
+// The four-lane read's gather value: every texel scaled, then x, then y.
+inline Px gather(const HandImage& m, bool border, float x, float y) {
+    const Axis ax = border ? border_axis(x) : edge_axis(x, m.w());
+    const Axis ay = border ? border_axis(y) : edge_axis(y, m.h());
+    const Px top = lerp(m.scaled(ax.i0, ay.i0), m.scaled(ax.i1, ay.i0), ax.w);
+    const Px bottom = lerp(m.scaled(ax.i0, ay.i1), m.scaled(ax.i1, ay.i1), ax.w);
+    return lerp(top, bottom, ay.w);
+}
+// The one-pixel clamp-to-edge read: exact axes skip their blends, a pair blends stored values.
+inline Px one_pixel(const HandImage& m, float x, float y) {
+    const Axis ax = edge_axis(x, m.w()), ay = edge_axis(y, m.h());
+    auto row = [&](int32_t j) { return ax.i0 == ax.i1 ? m.scaled(ax.i0, j) : m.raw_pair(ax.i0, j, ax.w); };
+    return ay.i0 == ay.i1 ? row(ay.i0) : lerp(row(ay.i0), row(ay.i0 + 1), ay.w);
+}
+// Nearest clamp to border at unnormalised (u, v): outside when u < 0 or N <= u (NaN too), else
+// the texel at trunc.
+inline Px nearest(const HandImage& m, float u, float v) {
+    if (!(u >= 0 && u < m.w() && v >= 0 && v < m.h())) return {0, 0, 0, 0};
+    return m.scaled(static_cast<int32_t>(u), static_cast<int32_t>(v));
 }
 
 }  // namespace u16test::span
