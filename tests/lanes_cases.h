@@ -12,7 +12,8 @@
 
 namespace u16test {
 
-// The SamplerIndex values whose slots hold routines in a full sampler block.
+// The SamplerIndex values whose slots hold routines in a full sampler block (the span tests
+// take their members from here too).
 inline constexpr unsigned kFullBlockSamplers[] = {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, 18, 24, 25, 26, 27, 28};
 
 // The sixteen floats of a four-lane result as bits, in register order.

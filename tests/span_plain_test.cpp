@@ -6,20 +6,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <bit>
-#include <cctype>
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "elf_symbols.h"
 #include "harness.h"
 #include "linear_reference.h"
-#include "named_cases.h"
-#include "texel_reference.h"
+#include "span_cases.h"
 #include "span_plain_reference.h"
+#include "texel_reference.h"
 
 namespace {
 
@@ -30,108 +26,23 @@ using u16test::GuardedBuffer;
 using u16test::Image;
 using u16test::in_child;
 using u16test::Shape;
+using u16test::span::kInf;
+using u16test::span::kNaN;
+using u16test::span::kSamplers;
+using u16test::span::Layout;
+using u16test::span::put_texel;
+using u16test::span::span_image;
 using unorm16_rgbx::ImageDescriptor;
+namespace span = u16test::span;
 
-using SpanFn = int (*)(const ImageDescriptor*, __m128 origin, __m128 step, int32_t start, uint64_t count,
-                       float* out);
-
-constexpr unsigned kSamplers[] = {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, 18, 24, 25, 26, 27, 28};
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
-SpanFn span_fn(const Copy& c, unsigned s) {
-    return reinterpret_cast<SpanFn>(const_cast<void*>(c.plain[unorm16_rgbx::plain_slots::kReadSpan_2d + s]));
-}
-
-uint64_t groups_of(uint64_t count) { return (count + 3) >> 2; }
-
-void copy_bytes(void* to, const void* from, std::size_t n) {
-    if (n) std::memcpy(to, from, n);
-}
-
-// One call with lanes 2 and 3 of origin and step holding junk, the output in a guarded buffer:
-// 64 canary bytes before it and the guard page right after its last group.
-struct Outcome {
-    int result = -1;
-    bool canaryKept = true;
-    std::vector<ref::Lanes> pixels;
-};
-
-Outcome call_span(const Copy& c, unsigned s, const ImageDescriptor* d, const ref::SpanRequest& r, int junk = 0) {
-    const uint64_t groups = groups_of(r.count);
-    GuardedBuffer buf(64 + 64 * groups);
-    std::memset(buf.data(), 0xA5, 64 + 64 * groups);
-    float* out = reinterpret_cast<float*>(buf.data() + 64);
-    const float j2 = junk % 2 ? kNaN : 3.0e38f, j3 = junk % 3 ? -kInf : -7.0f;
-    const __m128 origin = _mm_setr_ps(r.x0, r.y0, j2, j3);
-    const __m128 step = _mm_setr_ps(r.dx, r.dy, j3, j2);
-    Outcome o;
-    o.result = span_fn(c, s)(d, origin, step, r.start, r.count, out);
-    for (int i = 0; i < 64; ++i) o.canaryKept &= buf.data()[i] == 0xA5;
-    o.pixels.resize(4 * groups);
-    copy_bytes(o.pixels.data(), out, 64 * groups);
-    return o;
-}
-
-ref::SpanImage ref_image(Image& im) {
-    return {im.data(), im.row_pitch(), im.shape().width, im.shape().height};
-}
-
-std::string describe(const ref::SpanRequest& r) {
-    char b[200];
-    std::snprintf(b, sizeof b, "origin (%.9g, %.9g) step (%.9g, %.9g) start %d count %llu", r.x0, r.y0, r.dx, r.dy,
-                  r.start, static_cast<unsigned long long>(r.count));
-    return b;
-}
-
-// Empty when every pixel matches; otherwise the first mismatches with the reference's path and
-// the role of the group.
-std::string mismatches(const ref::SpanResult& want, const std::vector<ref::Lanes>& got) {
-    std::string s;
-    int shown = 0;
-    if (want.pixels.size() != got.size()) return "pixel count differs";
-    for (std::size_t n = 0; n < got.size() && shown < 4; ++n) {
-        if (got[n] == want.pixels[n]) continue;
-        char b[220];
-        std::snprintf(b, sizeof b, "element %zu (group role %s, path %s): want %08x %08x %08x %08x got %08x %08x %08x %08x; ",
-                      n, ref::span_role_name(want.roles[n / 4]), ref::span_path_name(want.path), want.pixels[n][0],
-                      want.pixels[n][1], want.pixels[n][2], want.pixels[n][3], got[n][0], got[n][1], got[n][2], got[n][3]);
-        s += b;
-        ++shown;
-    }
-    return s;
-}
-
-// Roles as letters: F four-lane, P one-pixel, Z zeros, G gather, R row run, I interior.
-std::string role_letters(const ref::SpanResult& r) {
-    std::string s;
-    for (ref::SpanRole role : r.roles) s += "FPZGRI"[static_cast<int>(role)];
-    return s;
-}
-
-// Runs the call in a child (a stray read faults there), compares with the reference.
+// The plain tables give a request without lanes 2 and 3; a junk profile fills them. The call runs
+// in a child (a stray read faults there) and is compared with the reference.
 void expect_span(const Copy& c, unsigned s, const ImageDescriptor* d, const ref::SpanImage& image,
                  const ref::SpanRequest& r, int junk = 0) {
-    const ref::SpanResult want = ref::span_read(s, image, r);
-    const uint64_t groups = groups_of(r.count);
-    GuardedBuffer shared(64 * groups + 16);
-    const ChildOutcome child = in_child([&] {
-        const Outcome o = call_span(c, s, d, r, junk);
-        copy_bytes(shared.data(), o.pixels.data(), 64 * groups);
-        int flags[2] = {o.result, o.canaryKept ? 1 : 0};
-        std::memcpy(shared.data() + 64 * groups, flags, sizeof flags);
-    });
-    ASSERT_TRUE(child.clean()) << c.isa << " setting " << s << " " << describe(r) << ": " << child.describe();
-    std::vector<ref::Lanes> got(4 * groups);
-    copy_bytes(got.data(), shared.data(), 64 * groups);
-    int flags[2];
-    std::memcpy(flags, shared.data() + 64 * groups, sizeof flags);
-    EXPECT_EQ(flags[0], 0) << c.isa << " setting " << s;
-    EXPECT_EQ(flags[1], 1) << c.isa << " setting " << s << ": bytes before the output written";
-    EXPECT_EQ(mismatches(want, got), "") << c.isa << " setting " << s << " " << describe(r);
+    span::expect_reference(Layout::Plain, span::Where::InChild, c, s, d, image, span::with_junk(r, junk));
 }
 void expect_matches(const Copy& c, unsigned s, Image& im, const ref::SpanRequest& r, int junk = 0) {
-    expect_span(c, s, im.descriptor(junk), ref_image(im), r, junk);
+    expect_span(c, s, im.descriptor(junk), span_image(im), r, junk);
 }
 
 class SpanPlain : public ::testing::TestWithParam<Copy> {};
@@ -152,8 +63,8 @@ TEST_P(SpanPlain, CountZeroTouchesNothing) {
     const ChildOutcome o = in_child([&] {
         for (unsigned s : kSamplers)
             for (const auto& st : steps) {
-                const int r = span_fn(GetParam(), s)(&d, _mm_setr_ps(3.5f, 2.5f, 0, 0), _mm_setr_ps(st[0], st[1], 0, 0),
-                                                    0, 0, static_cast<float*>(none));
+                const int r = span::plain_fn(GetParam(), s)(&d, _mm_setr_ps(3.5f, 2.5f, 0, 0),
+                                                            _mm_setr_ps(st[0], st[1], 0, 0), 0, 0, static_cast<float*>(none));
                 if (r != 0) _exit(3);
             }
     });
@@ -328,9 +239,9 @@ TEST_P(SpanPaths, ReferencePathAndRoles) {
     // The reference follows the cases as the members' descriptions lay them out.
     const PathCase& pc = GetParam();
     Image im(Shape{pc.w, pc.h}, pc.guard, 2);
-    const ref::SpanResult want = ref::span_read(pc.s, ref_image(im), pc.r);
+    const ref::SpanResult want = ref::span_read(pc.s, span_image(im), pc.r);
     EXPECT_EQ(ref::span_path_name(want.path), std::string(ref::span_path_name(pc.path)));
-    EXPECT_EQ(role_letters(want), pc.roles);
+    EXPECT_EQ(span::role_letters(Layout::Plain, want), pc.roles);
 }
 
 TEST_P(SpanPaths, EveryCopyMatchesTheReference) {
@@ -354,27 +265,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpanPaths, ::testing::ValuesIn(kPathCases), u16t
 // ---------------------------------------------------------------------------------------------
 // Check values where the roles differ in the last bit.
 
-struct Texels {
-    Image& im;
-    void set(int32_t x, int32_t y, uint16_t r, uint16_t g = 0, uint16_t b = 0) {
-        uint8_t* p = im.data() + im.offset(x, y);
-        u16test::put16(p, r);
-        u16test::put16(p + 2, g);
-        u16test::put16(p + 4, b);
-    }
-};
-
 std::vector<ref::Lanes> run_direct(const Copy& c, unsigned s, Image& im, const ref::SpanRequest& r) {
-    return call_span(c, s, im.descriptor(), r).pixels;
+    return span::run(Layout::Plain, c, s, im.descriptor(), span::with_junk(r, 0)).elements;
 }
 
 TEST_P(SpanPlain, BlendFormsOfTheWholeTexelPaths) {
     Image im(Shape{16, 8}, Guard::After, 2);
     std::memset(im.data(), 0, im.bytes());
-    Texels t{im};
     // Step 2: the pair blends the stored values, then scales (scale x 1002.5); step 1 scales each
     // texel first. Rows 1 and 2 equal, so the y blend keeps the row value.
-    for (int y : {1, 2}) t.set(3, y, 1000), t.set(4, y, 1005), t.set(5, y, 1000);
+    for (int y : {1, 2}) put_texel(im, 3, y, 1000), put_texel(im, 4, y, 1005), put_texel(im, 5, y, 1000);
     for (unsigned s : {17u, 18u}) {
         EXPECT_EQ(run_direct(GetParam(), s, im, {4.0f, 2.0f, 2.0f, 0, 0, 4})[0][0], 0x3C7AA0FBu) << s;
         EXPECT_EQ(run_direct(GetParam(), s, im, {4.0f, 2.0f, 1.0f, 0, 0, 4})[0][0], 0x3C7AA0FAu) << s;
@@ -382,8 +282,7 @@ TEST_P(SpanPlain, BlendFormsOfTheWholeTexelPaths) {
     // The diagonal interior blends the stored values as well: 28 and 1028 with w 0.25.
     Image dim(Shape{16, 16}, Guard::After, 2);
     std::memset(dim.data(), 0, dim.bytes());
-    Texels dt{dim};
-    for (int n = 0; n < 4; ++n) dt.set(2 + n, 2 + n, 28), dt.set(3 + n, 2 + n, 1028);
+    for (int n = 0; n < 4; ++n) put_texel(dim, 2 + n, 2 + n, 28), put_texel(dim, 3 + n, 2 + n, 1028);
     for (unsigned s : {17u, 18u}) {
         const auto px = run_direct(GetParam(), s, dim, {2.75f, 2.5f, 1, 1, 0, 4});
         EXPECT_EQ(px[0][0], 0x3B8B008Bu) << s;
@@ -395,8 +294,7 @@ TEST_P(SpanPlain, InteriorKeepsTheOriginsWeight) {
     // coordinate rounds to 4.0 (the four-lane read would give 0.5).
     Image im(Shape{16, 8}, Guard::After, 2);
     std::memset(im.data(), 0, im.bytes());
-    Texels t{im};
-    for (int x = 0; x < 16; ++x) t.set(x, 2, x % 2 ? 0 : 65535);
+    for (int x = 0; x < 16; ++x) put_texel(im, x, 2, x % 2 ? 0 : 65535);
     for (unsigned s : {17u, 18u}) {
         const auto px = run_direct(GetParam(), s, im, {3.0000002f, 2.5f, 1, 0, 0, 4});
         EXPECT_EQ(px[1][0], 0x3F000004u) << s;
@@ -416,8 +314,7 @@ TEST_P(SpanPlain, SingleSampleBlendsStoredValues) {
     // 0x3ECCCCCD; scaling each texel first would give 0x3ECCCCCC.
     Image im(Shape{2, 1}, Guard::After, 2);
     std::memset(im.data(), 0, im.bytes());
-    Texels t{im};
-    t.set(0, 0, 65535);
+    put_texel(im, 0, 0, 65535);
     for (unsigned s : {17u, 18u}) {
         const auto px = run_direct(GetParam(), s, im, {1.1f, 0.5f, 0, 0, 0, 4});
         for (const auto& p : px) EXPECT_EQ(p[0], 0x3ECCCCCDu) << s;
@@ -584,8 +481,8 @@ TEST(SpanPlainAvx, UpperHalvesClearedOnReturn) {
     for (unsigned s : kSamplers)
         for (const ref::SpanRequest& r : spans) {
             if ((s & 7u) == 0) continue;  // address mode none: these samples leave its limits
-            GuardedBuffer out(64 * groups_of(r.count));
-            const SpanFn fn = span_fn(*avx, s);
+            GuardedBuffer out(64 * ((r.count + 3) / 4));
+            const unorm16_rgbx::ReadSpanPlainFn fn = span::plain_fn(*avx, s);
             const ImageDescriptor* d = im.descriptor();
             asm volatile(
                 "vpcmpeqd %%xmm15, %%xmm15, %%xmm15\n\t"
@@ -624,11 +521,11 @@ TEST(SpanPlainAvx, UpperHalvesClearedOnReturn) {
                 :
                 : "rax", "xmm0", "xmm1", "cc");
             EXPECT_EQ(ret, 0);
-            EXPECT_EQ(dirty, 0) << "setting " << s << " " << describe(r);
+            EXPECT_EQ(dirty, 0) << "setting " << s << " " << span::describe(r);
         }
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, SpanPlain, ::testing::ValuesIn(u16test::runnable_copies()),
-                         [](const ::testing::TestParamInfo<Copy>& i) { return u16test::copy_name(i.param); });
+                         span::copy_param_name);
 
 }  // namespace

@@ -7,130 +7,40 @@
 // bit patterns.
 #include <gtest/gtest.h>
 
-#include <immintrin.h>
-
-#include <array>
-#include <climits>
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "harness.h"
-#include "named_cases.h"
+#include "span_cases.h"
 
 namespace {
 
-using u16test::ChildOutcome;
 using u16test::Copy;
 using u16test::Guard;
-using u16test::GuardedBuffer;
 using u16test::Image;
 using u16test::Shape;
+using u16test::span::add;
+using u16test::span::gather;
+using u16test::span::HandImage;
+using u16test::span::kInf;
+using u16test::span::kNaN;
+using u16test::span::kScale;
+using u16test::span::lerp;
+using u16test::span::mul;
+using u16test::span::one_pixel;
+using u16test::span::Px;
+using u16test::span::sub;
+using u16test::span::to_index;
 using unorm16_rgbx::ImageDescriptor;
+namespace span = u16test::span;
 
-using Px = std::array<float, 4>;
-using SpanFn = int (*)(const ImageDescriptor*, __m128, __m128, int32_t, uint64_t, float*);
+uint32_t bits_of(float f) { return u16test::bits(f); }
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
-uint32_t bits_of(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-
-// ---- the arithmetic the roles are made of: every operation rounded to float on its own ----
-float add(float a, float b) {
-    volatile float r = a + b;
-    return r;
-}
-float mul(float a, float b) {
-    volatile float r = a * b;
-    return r;
-}
-float sub(float a, float b) {
-    volatile float r = a - b;
-    return r;
-}
-Px lerp(const Px& a, const Px& b, float w) {
-    Px r;
-    for (int c = 0; c < 4; ++c) r[c] = add(a[c], mul(w, sub(b[c], a[c])));
-    return r;
-}
-int32_t to_index(float f) {  // a whole float to int32; NaN and out of range give INT_MIN
-    return (f >= -2147483648.0f && f < 2147483648.0f) ? static_cast<int32_t>(f) : INT_MIN;
-}
-const float kScale = u16test::from_bits(0x37800080u);
-
-struct Img {
-    Image& im;
-    int32_t w() const { return im.shape().width; }
-    int32_t h() const { return im.shape().height; }
-    bool inside(int64_t x, int64_t y) const { return x >= 0 && x < w() && y >= 0 && y < h(); }
-    std::array<uint16_t, 3> stored(int64_t x, int64_t y) const {
-        const uint8_t* p = im.data() + im.offset(static_cast<int32_t>(x), static_cast<int32_t>(y));
-        return {u16test::get16(p), u16test::get16(p + 2), u16test::get16(p + 4)};
-    }
-    // A texel scaled, alpha 1.0; outside the image (0, 0, 0, 0).
-    Px scaled(int64_t x, int64_t y) const {
-        if (!inside(x, y)) return {0, 0, 0, 0};
-        const auto s = stored(x, y);
-        return {mul(s[0], kScale), mul(s[1], kScale), mul(s[2], kScale), 1.0f};
-    }
-    // Two texels of a row blended on the stored values, then scaled; alpha 1.0.
-    Px raw_pair(int64_t x, int64_t y, float w) const {
-        const auto l = stored(x, y), r = stored(x + 1, y);
-        Px p;
-        for (int c = 0; c < 3; ++c) p[c] = mul(add(l[c], mul(w, sub(r[c], l[c]))), kScale);
-        p[3] = 1.0f;
-        return p;
-    }
-    void set_red(int32_t x, int32_t y, uint16_t r) { u16test::put16(im.data() + im.offset(x, y), r); }
-};
-
-// One axis of the linear coordinate stage.
-struct Axis {
-    int32_t i0, i1;
-    float w;
-};
-// Clamp to edge: c in [0, N] (NaN takes N), both indices inside.
-Axis edge_axis(float u, int32_t n) {
-    float c = u < static_cast<float>(n) ? u : static_cast<float>(n);
-    c = c > 0.0f ? c : 0.0f;
-    const float t = add(c, -0.5f), f = std::floor(t);
-    const int32_t i = to_index(f);
-    int32_t i1 = i + (f != t ? 1 : 0);
-    if (i1 > n - 1) i1 = n - 1;
-    return {i < 0 ? 0 : i, i1, sub(t, f)};
-}
-// Clamp to border: unclamped, an index outside marks its texel as (0, 0, 0, 0).
-Axis border_axis(float u) {
-    const float t = add(u, -0.5f), f = std::floor(t);
-    const int32_t i = to_index(f);
-    return {i, i == INT_MIN ? INT_MIN : i + (f != t || std::isnan(t) ? 1 : 0), sub(t, f)};
-}
-
-// The four-lane read's gather value: every texel scaled, then x, then y.
-Px gather(const Img& m, bool border, float x, float y) {
-    const Axis ax = border ? border_axis(x) : edge_axis(x, m.w());
-    const Axis ay = border ? border_axis(y) : edge_axis(y, m.h());
-    const Px top = lerp(m.scaled(ax.i0, ay.i0), m.scaled(ax.i1, ay.i0), ax.w);
-    const Px bottom = lerp(m.scaled(ax.i0, ay.i1), m.scaled(ax.i1, ay.i1), ax.w);
-    return lerp(top, bottom, ay.w);
-}
-// The one-pixel clamp-to-edge read: exact axes skip their blends, a pair blends stored values.
-Px one_pixel(const Img& m, float x, float y) {
-    const Axis ax = edge_axis(x, m.w()), ay = edge_axis(y, m.h());
-    auto row = [&](int32_t j) { return ax.i0 == ax.i1 ? m.scaled(ax.i0, j) : m.raw_pair(ax.i0, j, ax.w); };
-    return ay.i0 == ay.i1 ? row(ay.i0) : lerp(row(ay.i0), row(ay.i0 + 1), ay.w);
-}
 // The clamp-to-border single sample: all four indices inside, as the one-pixel read; otherwise
 // texel by texel, scaled first, zero outside.
-Px border_single(const Img& m, float x, float y) {
-    const Axis ax = border_axis(x), ay = border_axis(y);
+Px border_single(const HandImage& m, float x, float y) {
+    const span::Axis ax = span::border_axis(x), ay = span::border_axis(y);
     const bool all = m.inside(ax.i0, ay.i0) && m.inside(ax.i1, ay.i1);
     auto row = [&](int32_t j) {
         if (all && ax.i0 != ax.i1) return m.raw_pair(ax.i0, j, ax.w);
@@ -222,15 +132,13 @@ using u16test::PrintTo;
 
 // The expected pixels of a case from its roles.
 std::vector<Px> expected(const Case& c, Image& im) {
-    const Img m{im};
+    const HandImage m = span::hand_image(im);
     const bool border = c.s == 17 || c.s == 1 || c.s == 9;
     const bool edge = c.s == 18;
     // The origin the linear members form coordinates from.
     const float ox = edge ? (c.x0 < 0x1p30f ? c.x0 : 0x1p30f) : c.x0;
     const float oy = edge ? (c.y0 < 0x1p30f ? c.y0 : 0x1p30f) : c.y0;
-    auto index = [&](uint64_t n) {
-        return static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(c.start) + static_cast<uint32_t>(n)));
-    };
+    auto index = [&](uint64_t n) { return span::element_index(c.start, n); };
     auto X = [&](uint64_t n) { return add(ox, mul(c.dx, index(n))); };
     auto Y = [&](uint64_t n) { return add(oy, mul(c.dy, index(n))); };
     // The origin's entry values.
@@ -278,8 +186,7 @@ std::vector<Px> expected(const Case& c, Image& im) {
     auto nearest = [&](float x, float y) -> Px {
         const float u = c.s == 9 ? mul(x, static_cast<float>(m.w())) : x;
         const float v = c.s == 9 ? mul(y, static_cast<float>(m.h())) : y;
-        if (!(u >= 0 && u < m.w() && v >= 0 && v < m.h())) return {0, 0, 0, 0};
-        return m.scaled(static_cast<int32_t>(u), static_cast<int32_t>(v));
+        return span::nearest(m, u, v);
     };
 
     const std::string roles = c.roles;
@@ -314,16 +221,10 @@ std::vector<Px> expected(const Case& c, Image& im) {
 }
 
 void prepare(const Case& c, Image& im) {
-    const Img m{im};
-    Img w{im};
     if (c.fill == 0) return;
-    for (int32_t y = 0; y < m.h(); ++y)
-        for (int32_t x = 0; x < m.w(); ++x)
-            w.set_red(x, y, c.fill == 1 ? (x % 2 ? 1000 : 1005) : (x % 2 ? 1028 : 28));
-}
-
-SpanFn span_fn(const Copy& c, unsigned s) {
-    return reinterpret_cast<SpanFn>(const_cast<void*>(c.plain[unorm16_rgbx::plain_slots::kReadSpan_2d + s]));
+    for (int32_t y = 0; y < im.shape().height; ++y)
+        for (int32_t x = 0; x < im.shape().width; ++x)  // red only; green and blue stay random
+            u16test::put16(im.data() + im.offset(x, y), c.fill == 1 ? (x % 2 ? 1000 : 1005) : (x % 2 ? 1028 : 28));
 }
 
 // One call in a child process: the output between a canary and a guard page.
@@ -335,49 +236,22 @@ struct Got {
     std::string why;
 };
 Got call(const Copy& cp, const Case& c, const ImageDescriptor* d) {
-    const uint64_t groups = (c.count + 3) >> 2;
-    GuardedBuffer shared(64 * groups + 16);
-    const ChildOutcome o = u16test::in_child([&] {
-        GuardedBuffer buf(64 + 64 * groups);
-        std::memset(buf.data(), 0x5A, 64 + 64 * groups);
-        float* out = reinterpret_cast<float*>(buf.data() + 64);
-        const int r = span_fn(cp, c.s)(d, _mm_setr_ps(c.x0, c.y0, kNaN, -kInf), _mm_setr_ps(c.dx, c.dy, kInf, kNaN),
-                                       c.start, c.count, out);
-        bool canary = true;
-        for (int i = 0; i < 64; ++i) canary &= buf.data()[i] == 0x5A;
-        std::memcpy(shared.data(), out, 64 * groups);
-        const int flags[2] = {r, canary ? 1 : 0};
-        std::memcpy(shared.data() + 64 * groups, flags, sizeof flags);
-    });
+    const span::Request q = span::request({c.x0, c.y0, c.dx, c.dy, c.start, c.count}, kNaN, -kInf, kInf, kNaN);
+    const span::ChildRun r = span::run_in_child(span::Layout::Plain, cp, c.s, d, q);
     Got g;
-    g.clean = o.clean();
-    g.why = o.describe();
-    if (!g.clean) return g;
-    g.pixels.resize(4 * groups);
-    std::memcpy(g.pixels.data(), shared.data(), 64 * groups);
-    int flags[2];
-    std::memcpy(flags, shared.data() + 64 * groups, sizeof flags);
-    g.result = flags[0];
-    g.canary = flags[1] == 1;
+    g.clean = r.child.clean();
+    g.why = r.child.describe();
+    g.result = r.out.result;
+    g.canary = r.out.intact;
+    for (const ref::Lanes& e : r.out.elements) g.pixels.push_back(span::as_px(e));
     return g;
 }
 
 std::string differences(const std::vector<Px>& want, const std::vector<Px>& got) {
-    std::string s;
-    int shown = 0;
-    for (std::size_t n = 0; n < want.size() && n < got.size() && shown < 4; ++n) {
-        bool same = true;
-        for (int k = 0; k < 4; ++k) same &= bits_of(want[n][k]) == bits_of(got[n][k]);
-        if (same) continue;
-        char b[200];
-        std::snprintf(b, sizeof b, "element %zu: want %08x %08x %08x %08x got %08x %08x %08x %08x; ", n,
-                      bits_of(want[n][0]), bits_of(want[n][1]), bits_of(want[n][2]), bits_of(want[n][3]),
-                      bits_of(got[n][0]), bits_of(got[n][1]), bits_of(got[n][2]), bits_of(got[n][3]));
-        s += b;
-        ++shown;
-    }
-    if (want.size() != got.size()) s += "sizes differ";
-    return s;
+    std::vector<ref::Lanes> w, g;
+    for (const Px& p : want) w.push_back(span::as_lanes(p));
+    for (const Px& p : got) g.push_back(span::as_lanes(p));
+    return span::mismatches(w, g).shown;
 }
 
 class SpanValues : public ::testing::TestWithParam<Case> {};
@@ -482,7 +356,6 @@ TEST_P(SpanAnchors, BorderRowsAndSingleSamples) {
     EXPECT_EQ(bits_of(px[8][0]), 0x3E4CCCC0u);  // columns 2 and 3: w_x x 1.0
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, SpanAnchors, ::testing::ValuesIn(u16test::runnable_copies()),
-                         [](const ::testing::TestParamInfo<Copy>& i) { return u16test::copy_name(i.param); });
+INSTANTIATE_TEST_SUITE_P(Copies, SpanAnchors, ::testing::ValuesIn(u16test::runnable_copies()), span::copy_param_name);
 
 }  // namespace

@@ -7,17 +7,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <bit>
-#include <cctype>
 #include <cmath>
-#include <cstring>
-#include <limits>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "span_cases.h"
 #include "span_planes_reference.h"
 #include "texel_reference.h"
 
@@ -26,130 +21,26 @@ namespace {
 using u16test::Copy;
 using u16test::GuardedBuffer;
 using u16test::Guard;
+using u16test::span::describe;
+using u16test::span::kInf;
+using u16test::span::kNaN;
+using u16test::span::kSamplers;
+using u16test::span::Layout;
+using u16test::span::Request;
+using u16test::span::span_image;
 using ref::SpanRole;
 using unorm16_rgbx::ImageDescriptor;
+namespace span = u16test::span;
 
-using SpanFn = unorm16_rgbx::ReadSpanTransposedFn;
-
-constexpr std::size_t kBlock = unorm16_rgbx::transposed_slots::kReadSpan_2d;
-constexpr unsigned kSamplers[] = {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, 18, 24, 25, 26, 27, 28};
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr std::size_t kWatch = 64;      // bytes before each array that must stay untouched
-constexpr uint32_t kCanary = 0x7FBADBADu;
-
-SpanFn span_fn(const Copy& c, unsigned s) { return reinterpret_cast<SpanFn>(c.transposed[kBlock + s]); }
-
-template <typename Case>
-std::string case_name(const ::testing::TestParamInfo<Case>& i) {
-    std::string s;
-    for (const char* p = i.param.name; *p; ++p) s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return s;
+// The call checked against the planes reference in this process, or in a child where a stray
+// access faults; the number of differing elements.
+int compare(const Copy& c, unsigned s, const ImageDescriptor* d, const ref::SpanImage& si, const Request& q,
+            const std::string& what) {
+    return span::expect_reference(Layout::Planes, span::Where::InProcess, c, s, d, si, q, what);
 }
-
-// Four channel arrays of exactly 16 x groups bytes each: the byte after the last is on a guard
-// page, and the 64 bytes before the first hold a canary that must survive.
-class Arrays {
-public:
-    explicit Arrays(uint64_t groups) : bytes_(16 * groups) {
-        for (auto& b : buf_) {
-            b = std::make_unique<GuardedBuffer>(bytes_ + kWatch, 16);
-            for (std::size_t i = 0; i < bytes_ + kWatch; i += 4) std::memcpy(b->data() + i, &kCanary, 4);
-        }
-    }
-    float* plane(int c) { return reinterpret_cast<float*>(buf_[c]->data() + kWatch); }
-    bool watch_intact() const {
-        for (const auto& b : buf_)
-            for (std::size_t i = 0; i < kWatch; i += 4)
-                if (std::memcmp(b->data() + i, &kCanary, 4) != 0) return false;
-        return true;
-    }
-    ref::Lanes element(uint64_t n) {
-        ref::Lanes l;
-        for (int c = 0; c < 4; ++c) std::memcpy(&l[c], plane(c) + n, 4);
-        return l;
-    }
-
-private:
-    std::size_t bytes_;
-    std::unique_ptr<GuardedBuffer> buf_[4];
-};
-
-__m128 vec(const float v[4]) { return _mm_loadu_ps(v); }
-
-// A request as the caller passes it: lanes 2 and 3 of origin and step carry whatever it leaves.
-struct Request {
-    float origin[4] = {0, 0, 0, 0};
-    float step[4] = {0, 0, 0, 0};
-    int32_t start = 0;
-    uint64_t count = 0;
-    ref::SpanRequest model() const { return {origin[0], origin[1], step[0], step[1], start, count}; }
-};
-
-int call(const Copy& c, unsigned s, const ImageDescriptor* d, const Request& q, Arrays& a) {
-    return span_fn(c, s)(d, vec(q.origin), vec(q.step), q.start, q.count, a.plane(0), a.plane(1),
-                         a.plane(2), a.plane(3));
-}
-
-ref::SpanImage span_image(const u16test::Image& img, const ImageDescriptor*) {
-    return {img.data(), img.row_pitch(), img.shape().width, img.shape().height};
-}
-
-std::string hex(uint32_t v) {
-    std::ostringstream o;
-    o << std::hex << v;
-    return o.str();
-}
-
-std::string describe(const Request& q) {
-    std::ostringstream o;
-    o.precision(9);
-    o << "origin (" << q.origin[0] << ", " << q.origin[1] << ") step (" << q.step[0] << ", " << q.step[1]
-      << ") start " << q.start << " count " << q.count;
-    return o.str();
-}
-
-// Runs the call in this process and compares every element of the four arrays with the model.
-// Returns the number of differing elements (first few reported).
-int compare(const Copy& c, unsigned s, const ImageDescriptor* d, const ref::SpanImage& si,
-            const Request& q, const std::string& what) {
-    const ref::SpanResult want = ref::span_planes(s, si, q.model());
-    const uint64_t groups = (q.count + 3) / 4;
-    Arrays a(groups);
-    const int ret = call(c, s, d, q, a);
-    EXPECT_EQ(ret, 0) << what;
-    EXPECT_TRUE(a.watch_intact()) << what << ": a byte before an array was written";
-    int bad = 0;
-    for (uint64_t n = 0; n < 4 * groups; ++n) {
-        const ref::Lanes got = a.element(n);
-        if (got == want.pixels[n]) continue;
-        if (++bad <= 4) {
-            ADD_FAILURE() << c.isa << " sampler " << s << " " << what << " " << describe(q) << " ["
-                          << ref::span_path_name(want.path) << "]: element " << n << " (group role "
-                          << ref::span_role_name(want.roles[n / 4]) << ") got (" << hex(got[0]) << ", "
-                          << hex(got[1]) << ", " << hex(got[2]) << ", " << hex(got[3]) << ") want ("
-                          << hex(want.pixels[n][0]) << ", " << hex(want.pixels[n][1]) << ", "
-                          << hex(want.pixels[n][2]) << ", " << hex(want.pixels[n][3]) << ")";
-        }
-    }
-    return bad;
-}
-
-char role_letter(SpanRole r) {
-    switch (r) {
-        case SpanRole::FourLane: return 'F';
-        case SpanRole::OnePixel: return 'O';
-        case SpanRole::Zero: return 'Z';
-        case SpanRole::Gather: return 'G';
-        case SpanRole::RowRun: return 'R';
-        case SpanRole::Interior: return 'I';
-    }
-    return '?';
-}
-std::string roles_of(const ref::SpanResult& r) {
-    std::string s;
-    for (SpanRole x : r.roles) s += role_letter(x);
-    return s;
+int compare_in_child(const Copy& c, unsigned s, const ImageDescriptor* d, const ref::SpanImage& si, const Request& q,
+                     const std::string& what) {
+    return span::expect_reference(Layout::Planes, span::Where::InChild, c, s, d, si, q, what);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -290,7 +181,7 @@ const SpanCase kSpanCases[] = {
     {"walk_index_wraps", 10, 16, 8, 0.3f, 0.5f, 1.0f, 0.0f, 2147483647, 4, "sampling loop", "F"},
 };
 
-void PrintTo(const SpanCase& c, std::ostream* os) { *os << c.name; }
+using u16test::PrintTo;
 
 class PlanesPaths : public ::testing::TestWithParam<SpanCase> {};
 
@@ -306,11 +197,11 @@ TEST_P(PlanesPaths, MatchReferenceInEveryCopyAndGuard) {
         img.fill_random(0xC0FFEEu + k.width);
         for (int profile = 0; profile < u16test::kJunkProfiles; profile += 2) {
             const ImageDescriptor* d = img.descriptor(profile);
-            const ref::SpanImage si = span_image(img, d);
+            const ref::SpanImage si = span_image(img);
             const ref::SpanResult want = ref::span_planes(k.sampler, si, q.model());
             EXPECT_STREQ(ref::span_path_name(want.path), k.path) << k.name;
             if (k.roles) {
-                EXPECT_EQ(roles_of(want), k.roles) << k.name;
+                EXPECT_EQ(span::role_letters(Layout::Planes, want), k.roles) << k.name;
             }
             for (const Copy& c : u16test::runnable_copies())
                 compare(c, k.sampler, d, si, q, std::string(k.name) + (guard == Guard::After ? " after" : " before"));
@@ -318,7 +209,7 @@ TEST_P(PlanesPaths, MatchReferenceInEveryCopyAndGuard) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlanesPaths, ::testing::ValuesIn(kSpanCases), case_name<SpanCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, PlanesPaths, ::testing::ValuesIn(kSpanCases), u16test::case_name<SpanCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Seeded random spans for every member: steps and origins drawn to reach every path (whole and
@@ -345,7 +236,7 @@ TEST(PlanesRandom, EveryMemberEveryCopyEqualsReference) {
         u16test::Image img(u16test::Shape{w, h, 1, rng.range(0, 2) * 6}, guard, 2);
         img.fill_random(rng.next());
         const ImageDescriptor* d = img.descriptor(rng.range(0, u16test::kJunkProfiles - 1));
-        const ref::SpanImage si = span_image(img, d);
+        const ref::SpanImage si = span_image(img);
         for (unsigned s : kSamplers) {
             for (int t = 0; t < 12; ++t) {
                 Request q;
@@ -398,7 +289,7 @@ TEST(PlanesFrame, CountZeroTouchesNothing) {
             GuardedBuffer ret(sizeof(int));
             for (float dx : {0.0f, 1.0f, 0.5f}) {
                 const u16test::ChildOutcome o = u16test::in_child([&] {
-                    *ret.as<int>() = span_fn(c, s)(d, _mm_setr_ps(2.5f, 1.5f, 0, 0), _mm_setr_ps(dx, 0, 0, 0), 0, 0,
+                    *ret.as<int>() = span::planes_fn(c, s)(d, _mm_setr_ps(2.5f, 1.5f, 0, 0), _mm_setr_ps(dx, 0, 0, 0), 0, 0,
                                                    p, p, p, p);
                 });
                 EXPECT_TRUE(o.clean()) << c.isa << " sampler " << s << " dx " << dx << ": " << o.describe();
@@ -413,7 +304,7 @@ TEST(PlanesFrame, CountZeroTouchesNothing) {
 TEST(PlanesFrame, WritesWholeGroupsOnly) {
     u16test::Image img(u16test::Shape{10, 4}, Guard::After, 2);
     const ImageDescriptor* d = img.descriptor(1);
-    const ref::SpanImage si = span_image(img, d);
+    const ref::SpanImage si = span_image(img);
     const float steps[][2] = {{1, 0}, {0, 0}, {0.5f, 0}, {1, 1}, {0.3f, 0.1f}};
     const float origins[][2] = {{2.5f, 1.5f}, {-50.0f, 1.5f}, {2.5f, 40.0f}};
     for (const Copy& c : u16test::runnable_copies())
@@ -441,7 +332,7 @@ TEST(PlanesMends, BorderOutsideTestIgnoresLanesTwoAndThree) {
     alignas(16) ImageDescriptor d = *img.descriptor(0);
     d.size[2] = 1.0f;
     d.size[3] = -1.0f;
-    ref::SpanImage si = span_image(img, &d);
+    ref::SpanImage si = span_image(img);
     const float lanes23[][2] = {{5.0f, 0.0f}, {-7.0f, 3.0f}, {kNaN, kInf}, {1e30f, -1e30f}};
     for (const Copy& c : u16test::runnable_copies())
         for (const auto& l : lanes23) {
@@ -462,7 +353,7 @@ TEST(PlanesMends, BorderOutsideTestIgnoresLanesTwoAndThree) {
 TEST(PlanesMends, NearestRowInteriorStopsAtTheRowEnd) {
     u16test::Image img(u16test::Shape{8388613, 1}, Guard::After, 2);
     const ImageDescriptor* d = img.descriptor(0);
-    const ref::SpanImage si = span_image(img, d);
+    const ref::SpanImage si = span_image(img);
     Request q;
     q.origin[0] = 0.5f, q.origin[1] = 0.5f, q.step[0] = 1.0f;
     q.start = 8388609;
@@ -470,11 +361,7 @@ TEST(PlanesMends, NearestRowInteriorStopsAtTheRowEnd) {
     const ref::SpanResult want = ref::span_planes(1, si, q.model());
     EXPECT_EQ(want.path, ref::SpanPath::NearestRowRun);
     EXPECT_EQ(want.roles[0], SpanRole::FourLane);
-    for (const Copy& c : u16test::runnable_copies()) {
-        const u16test::ChildOutcome o = u16test::in_child([&] { compare(c, 1, d, si, q, "row end"); });
-        EXPECT_TRUE(o.clean()) << c.isa << ": " << o.describe();
-        if (o.clean()) compare(c, 1, d, si, q, "row end");
-    }
+    for (const Copy& c : u16test::runnable_copies()) compare_in_child(c, 1, d, si, q, "row end");
 }
 
 // Mend: whole steps whose 32-bit column or row arithmetic would wrap take the general path; a
@@ -485,7 +372,7 @@ TEST(PlanesMends, WholeStepsThatWouldWrapTakeTheGeneralPath) {
     for (Guard guard : {Guard::After, Guard::Before}) {
         u16test::Image img(u16test::Shape{16, 16}, guard, 2);
         const ImageDescriptor* d = img.descriptor(2);
-        const ref::SpanImage si = span_image(img, d);
+        const ref::SpanImage si = span_image(img);
         for (unsigned s : {17u, 18u})
             for (const auto& st : steps)
                 for (int32_t start : {0, 3, -2}) {
@@ -499,11 +386,7 @@ TEST(PlanesMends, WholeStepsThatWouldWrapTakeTheGeneralPath) {
                     if (start >= 0) {
                         EXPECT_EQ(want.path, ref::SpanPath::General) << s << " " << describe(q);
                     }
-                    for (const Copy& c : u16test::runnable_copies()) {
-                        const u16test::ChildOutcome o = u16test::in_child([&] { compare(c, s, d, si, q, "gate"); });
-                        EXPECT_TRUE(o.clean()) << c.isa << " " << s << " " << describe(q) << ": " << o.describe();
-                        if (o.clean()) compare(c, s, d, si, q, "gate");
-                    }
+                    for (const Copy& c : u16test::runnable_copies()) compare_in_child(c, s, d, si, q, "gate");
                 }
     }
 }
@@ -514,27 +397,18 @@ TEST(PlanesMends, FractionalPathTestsAreNanSafe) {
     for (Guard guard : {Guard::After, Guard::Before}) {
         u16test::Image img(u16test::Shape{16, 4}, guard, 2);
         const ImageDescriptor* d = img.descriptor(3);
-        const ref::SpanImage si = span_image(img, d);
+        const ref::SpanImage si = span_image(img);
         const float xs[][2] = {{3.25f, kNaN}, {3.25f, kInf}, {3.25f, -kInf}, {kNaN, 0.5f}, {3.25f, 1e38f}};
         for (unsigned s : {17u, 18u})
             for (const auto& x : xs) {
                 Request q;
                 q.origin[0] = x[0], q.origin[1] = 1.5f, q.step[0] = x[1], q.step[1] = 0.0f;
                 q.count = 12;
-                for (const Copy& c : u16test::runnable_copies()) {
-                    const u16test::ChildOutcome o = u16test::in_child([&] {
-                        const uint64_t groups = 3;
-                        Arrays a(groups);
-                        call(c, s, d, q, a);
-                    });
-                    EXPECT_TRUE(o.clean()) << c.isa << " " << s << " " << describe(q) << ": " << o.describe();
-                    if (o.clean()) compare(c, s, d, si, q, "not finite");
-                }
+                for (const Copy& c : u16test::runnable_copies()) compare_in_child(c, s, d, si, q, "not finite");
             }
     }
 }
 
-// ---------------------------------------------------------------------------------------------
 // ---------------------------------------------------------------------------------------------
 // Path choice with exactly one breaking element: the edge of the image falls just before lane k
 // of a group (k = 0 .. 3), so the group holds one more or one fewer element inside. The image is
@@ -558,7 +432,7 @@ TEST(PlanesPathChoice, OneElementAcrossTheEdgeAtEveryLane) {
         for (bool alongY : {false, true}) {
             u16test::Image img(alongY ? u16test::Shape{1, n} : u16test::Shape{n, 1}, guard, 2);
             const ImageDescriptor* d = img.descriptor(4);
-            const ref::SpanImage si = span_image(img, d);
+            const ref::SpanImage si = span_image(img);
             for (const Kind& k : kinds) {
                 if (k.alongY != alongY) continue;
                 for (int32_t lane = 0; lane < 4; ++lane)
@@ -571,10 +445,7 @@ TEST(PlanesPathChoice, OneElementAcrossTheEdgeAtEveryLane) {
                             q.origin[1] = alongY ? at : 0.5f;
                             q.step[alongY ? 1 : 0] = k.step;
                             q.count = 16;
-                            const u16test::ChildOutcome o =
-                                u16test::in_child([&] { compare(c, k.s, d, si, q, "one across"); });
-                            EXPECT_TRUE(o.clean()) << c.isa << " " << k.s << " " << describe(q) << ": " << o.describe();
-                            if (o.clean()) compare(c, k.s, d, si, q, "one across");
+                            compare_in_child(c, k.s, d, si, q, "one across");
                         }
             }
         }
@@ -603,7 +474,7 @@ TEST(PlanesRowEnds, RunLoadsEndAtTheImagesLastByte) {
         for (Guard guard : {Guard::After, Guard::Before}) {
             u16test::Image img(u16test::Shape{w, 2}, guard, 2);
             const ImageDescriptor* d = img.descriptor(4);
-            const ref::SpanImage si = span_image(img, d);
+            const ref::SpanImage si = span_image(img);
             for (const Run& r : runs)
                 for (float y0 : {0.5f, 1.5f, 1.25f})
                     for (const Copy& c : u16test::runnable_copies()) {
@@ -616,10 +487,7 @@ TEST(PlanesRowEnds, RunLoadsEndAtTheImagesLastByte) {
                         const ref::SpanRole end = want.roles.back();
                         EXPECT_TRUE(end == ref::SpanRole::Interior || end == ref::SpanRole::RowRun)
                             << r.form << " w " << w << ": the last group is " << ref::span_role_name(end);
-                        const u16test::ChildOutcome o = u16test::in_child([&] { compare(c, r.s, d, si, q, r.form); });
-                        EXPECT_TRUE(o.clean()) << c.isa << " " << r.form << " w " << w << " " << describe(q) << ": "
-                                               << o.describe();
-                        if (o.clean()) compare(c, r.s, d, si, q, r.form);
+                        compare_in_child(c, r.s, d, si, q, std::string(r.form) + " w " + std::to_string(w));
                     }
         }
     }
@@ -648,37 +516,18 @@ TEST(PlanesAddresses, RowOffsetsBeyondTwoToTheThirtyOne) {
                 if ((s & 7u) == 0) q.origin[0] = 0.5f + (p.ox - std::floor(p.ox)), q.step[0] = 0.75f;
                 if (s & 8u) q.origin[0] /= float(w), q.origin[1] /= 2.0f, q.step[0] /= float(w);
                 q.count = 40;
-                const u16test::ChildOutcome o =
-                    u16test::in_child([&] { compare(c, s, img.desc(), image, q, "far row"); });
-                EXPECT_TRUE(o.clean()) << c.isa << " " << s << " " << describe(q) << ": " << o.describe();
-                if (o.clean()) compare(c, s, img.desc(), image, q, "far row");
+                compare_in_child(c, s, img.desc(), image, q, "far row");
             }
 }
-
-}  // namespace
-
-namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Plain and planes twins: element n of the plain read is (R[n], G[n], B[n], A[n]) of the planes
 // read wherever the two take the same arithmetic, and the stated differences stay.
 std::vector<ref::Lanes> call_plain(const Copy& c, unsigned s, const ImageDescriptor* d, const Request& q) {
-    const uint64_t groups = (q.count + 3) / 4;
-    GuardedBuffer out(64 * groups + 16, 16);
-    const auto fn = reinterpret_cast<unorm16_rgbx::ReadSpanPlainFn>(
-        c.plain[unorm16_rgbx::plain_slots::kReadSpan_2d + s]);
-    fn(d, vec(q.origin), vec(q.step), q.start, q.count, out.as<float>());
-    std::vector<ref::Lanes> px(4 * groups);
-    std::memcpy(px.data(), out.data(), 64 * groups);
-    return px;
+    return span::run(Layout::Plain, c, s, d, q).elements;
 }
 std::vector<ref::Lanes> call_planes(const Copy& c, unsigned s, const ImageDescriptor* d, const Request& q) {
-    const uint64_t groups = (q.count + 3) / 4;
-    Arrays a(groups);
-    call(c, s, d, q, a);
-    std::vector<ref::Lanes> px(4 * groups);
-    for (uint64_t n = 0; n < 4 * groups; ++n) px[n] = a.element(n);
-    return px;
+    return span::run(Layout::Planes, c, s, d, q).elements;
 }
 
 TEST(PlanesAndPlain, TwinsAgreeWhereTheirArithmeticIsTheSame) {
@@ -689,8 +538,9 @@ TEST(PlanesAndPlain, TwinsAgreeWhereTheirArithmeticIsTheSame) {
         u16test::Image img(u16test::Shape{w, h}, rng.chance(50) ? Guard::After : Guard::Before, 2);
         img.fill_random(rng.next());
         const ImageDescriptor* d = img.descriptor(rng.range(0, 4));
-        const ref::SpanImage si = span_image(img, d);
-        for (unsigned s : {1u, 2u, 9u, 10u, 11u, 12u, 17u, 18u, 25u, 26u, 27u, 28u})
+        const ref::SpanImage si = span_image(img);
+        for (unsigned s : kSamplers) {
+            if ((s & 7u) == 0) continue;  // address mode none: the random samples leave its limits
             for (int t = 0; t < 10; ++t) {
                 Request q;
                 q.origin[0] = random_coord(rng, w), q.origin[1] = random_coord(rng, h);
@@ -715,6 +565,7 @@ TEST(PlanesAndPlain, TwinsAgreeWhereTheirArithmeticIsTheSame) {
                     }
                 }
             }
+        }
     }
     EXPECT_GT(compared, 0);
     EXPECT_GT(differing, 0) << "no stated difference was reached";
@@ -726,7 +577,7 @@ TEST(PlanesAndPlain, TwinsAgreeWhereTheirArithmeticIsTheSame) {
 TEST(PlanesAndPlain, SlidingLoopWritesTheGroupPastTheInterior) {
     u16test::Image img(u16test::Shape{1012, 2}, Guard::After, 2);
     const ImageDescriptor* d = img.descriptor(0);
-    const ref::SpanImage si = span_image(img, d);
+    const ref::SpanImage si = span_image(img);
     for (unsigned s : {17u, 18u}) {
         Request q;
         q.origin[0] = 0.7f, q.origin[1] = 0.5f, q.step[0] = 1.0f;

@@ -10,116 +10,63 @@
 // Texels: r alternates 0 and 65535 (a blend then shows its weight), g alternates 257 and 0 (the
 // two blend orders differ in the last bit at weight 0.25), b differs from texel to texel.
 #include <gtest/gtest.h>
-#include <immintrin.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstring>
 #include <functional>
-#include <limits>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "span_cases.h"
 
 namespace {
 
 using u16test::Copy;
 using u16test::Guard;
-using u16test::GuardedBuffer;
+using u16test::span::kNaN;
+using u16test::span::Layout;
+using u16test::span::lerp;
 using unorm16_rgbx::ImageDescriptor;
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kScale = 1.0f / 65535.0f;  // the read scale: 1/65535 rounded to float
-constexpr std::size_t kWatch = 64;
-constexpr uint32_t kCanary = 0x7FBADBADu;
+namespace span = u16test::span;
 
 uint16_t tex_r(int x, int y) { return ((x + y) & 1) ? 65535 : 0; }
 uint16_t tex_g(int x, int) { return (x & 1) ? 0 : 257; }
 uint16_t tex_b(int x, int y) { return static_cast<uint16_t>(1000 + 37 * x + 101 * y); }
 
+span::Stored stored(int x, int y) { return {tex_r(x, y), tex_g(x, y), tex_b(x, y)}; }
+// The image of W x H texels that follow the formulas.
+span::HandImage formula(int W, int H) {
+    return {W, H, [](int64_t x, int64_t y) { return stored(static_cast<int>(x), static_cast<int>(y)); }};
+}
+void fill_formula(u16test::Image& img) {
+    for (int y = 0; y < img.shape().height; ++y)
+        for (int x = 0; x < img.shape().width; ++x) span::put_texel(img, x, y, tex_r(x, y), tex_g(x, y), tex_b(x, y));
+}
+
 // One element: R, G, B, A.
-struct V {
-    float c[4];
-};
+using V = span::Px;
 
 // Texel (x, y) converted and scaled, alpha 65535 x scale (1.0).
-V S(int x, int y) { return {{tex_r(x, y) * kScale, tex_g(x, y) * kScale, tex_b(x, y) * kScale, 65535.0f * kScale}}; }
-V Z() { return {{0.0f, 0.0f, 0.0f, 0.0f}}; }
-// a + w (b - a), the product rounded before the sum.
-V lerp(const V& a, const V& b, float w) {
-    V v;
-    for (int k = 0; k < 4; ++k) v.c[k] = a.c[k] + w * (b.c[k] - a.c[k]);
-    return v;
-}
+V S(int x, int y) { return span::scaled(stored(x, y)); }
+V Z() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
 // The pair (xl, y), (xr, y) blended on the stored values, then scaled; alpha 1.0.
-V raw(int xl, int xr, int y, float w) {
-    const float l[3] = {float(tex_r(xl, y)), float(tex_g(xl, y)), float(tex_b(xl, y))};
-    const float r[3] = {float(tex_r(xr, y)), float(tex_g(xr, y)), float(tex_b(xr, y))};
-    V v;
-    for (int k = 0; k < 3; ++k) v.c[k] = (l[k] + w * (r[k] - l[k])) * kScale;
-    v.c[3] = 1.0f;
-    return v;
-}
+V raw(int xl, int xr, int y, float w) { return span::raw_blend(stored(xl, y), stored(xr, y), w); }
 // p - w p: the blend toward a border row.
 V fade(const V& p, float w) {
     V v;
-    for (int k = 0; k < 4; ++k) v.c[k] = p.c[k] - w * p.c[k];
+    for (int k = 0; k < 4; ++k) v[k] = span::sub(p[k], span::mul(w, p[k]));
     return v;
 }
 
-// ---- the samples of the four-lane reads and of the one-pixel reads, per their definitions ----
-struct Axis {
-    int i0, i1;
-    float w;
-};
-// Linear clamp to edge: clamp to [0, N] (NaN to N), t = c - 0.5, indices raised to 0, lowered to N - 1.
-Axis edge_axis(float u, int n) {
-    float c = std::isnan(u) ? float(n) : std::min(u, float(n));
-    c = std::max(c, 0.0f);
-    const float t = c - 0.5f, f = std::floor(t);
-    const int i = int(f);
-    return {std::max(i, 0), std::min(f != t ? i + 1 : i, n - 1), t - f};
-}
-// Linear clamp to border: the unclamped t; indices outside 0 .. N - 1 mark texels outside.
-Axis border_axis(float u) {
-    const float t = u - 0.5f, f = std::floor(t);
-    const int i = int(f);
-    return {i, f != t ? i + 1 : i, t - f};
-}
-// The gather form: four scaled texels, x blend, then y blend.
-V edge_gather(float x, float y, int W, int H) {
-    const Axis ax = edge_axis(x, W), ay = edge_axis(y, H);
-    const V top = lerp(S(ax.i0, ay.i0), S(ax.i1, ay.i0), ax.w);
-    const V bottom = lerp(S(ax.i0, ay.i1), S(ax.i1, ay.i1), ax.w);
-    return lerp(top, bottom, ay.w);
-}
-V border_texel(int x, int y, int W, int H) { return x < 0 || y < 0 || x >= W || y >= H ? Z() : S(x, y); }
-V border_gather(float x, float y, int W, int H) {
-    const Axis ax = border_axis(x), ay = border_axis(y);
-    const V top = lerp(border_texel(ax.i0, ay.i0, W, H), border_texel(ax.i1, ay.i0, W, H), ax.w);
-    const V bottom = lerp(border_texel(ax.i0, ay.i1, W, H), border_texel(ax.i1, ay.i1, W, H), ax.w);
-    return lerp(top, bottom, ay.w);
-}
-// One-pixel clamp-to-edge read: a pair blended raw, then scaled; a single texel scaled; rows on
-// scaled values; an axis with equal indices reads one texel and skips its blend.
-V edge_one(float x, float y, int W, int H) {
-    const Axis ax = edge_axis(x, W), ay = edge_axis(y, H);
-    auto row = [&](int r) { return ax.i0 == ax.i1 ? S(ax.i0, r) : raw(ax.i0, ax.i1, r, ax.w); };
-    return ay.i0 == ay.i1 ? row(ay.i0) : lerp(row(ay.i0), row(ay.i1), ay.w);
-}
+// The samples of the four-lane reads (the gather form: four scaled texels, x blend, then y blend;
+// texels outside the border for clamp to border) and of the one-pixel clamp-to-edge read.
+V edge_gather(float x, float y, int W, int H) { return span::gather(formula(W, H), false, x, y); }
+V border_gather(float x, float y, int W, int H) { return span::gather(formula(W, H), true, x, y); }
+V edge_one(float x, float y, int W, int H) { return span::one_pixel(formula(W, H), x, y); }
 // Nearest clamp to border: outside when u < 0 or N <= u; else the texel at trunc.
-V nearest(float x, float y, int W, int H) {
-    if (!(x >= 0.0f && x < float(W) && y >= 0.0f && y < float(H))) return Z();
-    return S(int(x), int(y));
-}
+V nearest(float x, float y, int W, int H) { return span::nearest(formula(W, H), x, y); }
 
-float idx(int32_t start, uint64_t n) {
-    return float(static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(n)));
-}
+float idx(int32_t start, uint64_t n) { return span::element_index(start, n); }
 
 using Expect = std::function<V(uint64_t n)>;
 
@@ -379,107 +326,43 @@ std::vector<Case> cases() {
     return v;
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-std::string case_name(const ::testing::TestParamInfo<Case>& i) {
-    std::string s;
-    for (const char* p = i.param.name; *p; ++p) s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return s;
-}
-
-uint32_t bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-
-std::string hex(const V& v) {
-    std::ostringstream o;
-    o << std::hex << "(" << bits(v.c[0]) << ", " << bits(v.c[1]) << ", " << bits(v.c[2]) << ", " << bits(v.c[3]) << ")";
-    return o.str();
-}
-
-bool same(const V& a, const V& b) {
-    for (int k = 0; k < 4; ++k)
-        if (bits(a.c[k]) != bits(b.c[k])) return false;
-    return true;
-}
-
-// A buffer of `bytes` whose end touches a guard page and whose 64 bytes before hold a canary.
-class Watched {
-public:
-    explicit Watched(std::size_t bytes) : buf_(bytes + kWatch, 16) {
-        for (std::size_t i = 0; i < bytes + kWatch; i += 4) std::memcpy(buf_.data() + i, &kCanary, 4);
-    }
-    float* data() { return reinterpret_cast<float*>(buf_.data() + kWatch); }
-    bool intact() {
-        for (std::size_t i = 0; i < kWatch; i += 4)
-            if (std::memcmp(buf_.data() + i, &kCanary, 4) != 0) return false;
-        return true;
-    }
-
-private:
-    GuardedBuffer buf_;
-};
+using u16test::PrintTo;
 
 class PlanesValues : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PlanesValues, EveryElementAsWorkedOut) {
     const Case& k = GetParam();
     const uint64_t groups = (k.count + 3) / 4;
+    std::vector<ref::Lanes> planesWant, plainWant;
+    for (uint64_t n = 0; n < 4 * groups; ++n) {
+        planesWant.push_back(span::as_lanes(k.planes(n)));
+        if (k.plain) plainWant.push_back(span::as_lanes(k.plain(n)));
+    }
     for (Guard guard : {Guard::After, Guard::Before}) {
         u16test::Image img(u16test::Shape{k.W, k.H}, guard, 2);
-        for (int y = 0; y < k.H; ++y)
-            for (int x = 0; x < k.W; ++x) {
-                uint8_t* t = img.data() + img.offset(x, y);
-                u16test::put16(t, tex_r(x, y));
-                u16test::put16(t + 2, tex_g(x, y));
-                u16test::put16(t + 4, tex_b(x, y));
-            }
+        fill_formula(img);
         alignas(16) ImageDescriptor d = *img.descriptor(guard == Guard::After ? 1 : 4);
         if (k.setSize2) d.size[2] = k.sizeLane2;
-        const __m128 origin = _mm_setr_ps(k.x0, k.y0, k.originLane2, -7.0f);
-        const __m128 step = _mm_setr_ps(k.dx, k.dy, k.setSize2 ? 0.0f : 1e30f, kNaN);
+        const span::Request q = span::request({k.x0, k.y0, k.dx, k.dy, k.start, k.count}, k.originLane2, -7.0f,
+                                              k.setSize2 ? 0.0f : 1e30f, kNaN);
         for (const Copy& c : u16test::runnable_copies()) {
             const std::string where = std::string(c.isa) + (guard == Guard::After ? " guard after" : " guard before");
-            Watched planes[4] = {Watched(16 * groups), Watched(16 * groups), Watched(16 * groups), Watched(16 * groups)};
-            auto fn = reinterpret_cast<unorm16_rgbx::ReadSpanTransposedFn>(
-                c.transposed[unorm16_rgbx::transposed_slots::kReadSpan_2d + k.sampler]);
-            EXPECT_EQ(fn(&d, origin, step, k.start, k.count, planes[0].data(), planes[1].data(), planes[2].data(),
-                         planes[3].data()),
-                      0)
-                << where;
-            int bad = 0;
-            for (uint64_t n = 0; n < 4 * groups; ++n) {
-                V got;
-                for (int ch = 0; ch < 4; ++ch) got.c[ch] = planes[ch].data()[n];
-                const V want = k.planes(n);
-                if (!same(got, want) && ++bad <= 4)
-                    ADD_FAILURE() << where << ": element " << n << " got " << hex(got) << " want " << hex(want);
-            }
-            for (Watched& p : planes) EXPECT_TRUE(p.intact()) << where << ": a byte before an array was written";
+            const span::Outcome planes = span::run(Layout::Planes, c, k.sampler, &d, q);
+            EXPECT_EQ(planes.result, 0) << where;
+            EXPECT_EQ(span::mismatches(planesWant, planes.elements).shown, "") << where;
+            EXPECT_TRUE(planes.intact) << where << ": a byte before an array was written";
             if (!k.plain) continue;
             // The plain twin, by design different in some elements.
-            Watched out(64 * groups);
-            auto pfn = reinterpret_cast<unorm16_rgbx::ReadSpanPlainFn>(
-                c.plain[unorm16_rgbx::plain_slots::kReadSpan_2d + k.sampler]);
-            EXPECT_EQ(pfn(&d, origin, step, k.start, k.count, out.data()), 0) << where;
-            bool differs = false;
-            for (uint64_t n = 0; n < 4 * groups; ++n) {
-                V got;
-                std::memcpy(got.c, out.data() + 4 * n, 16);
-                const V want = k.plain(n);
-                differs |= !same(want, k.planes(n));
-                if (!same(got, want) && ++bad <= 8)
-                    ADD_FAILURE() << where << " plain: element " << n << " got " << hex(got) << " want " << hex(want);
-            }
-            EXPECT_TRUE(differs) << "the case shows no difference between the twins";
-            EXPECT_TRUE(out.intact()) << where;
+            const span::Outcome plain = span::run(Layout::Plain, c, k.sampler, &d, q);
+            EXPECT_EQ(plain.result, 0) << where;
+            EXPECT_EQ(span::mismatches(plainWant, plain.elements).shown, "") << where << " plain";
+            EXPECT_TRUE(plainWant != planesWant) << "the case shows no difference between the twins";
+            EXPECT_TRUE(plain.intact) << where;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PlanesValues, ::testing::ValuesIn(cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Table, PlanesValues, ::testing::ValuesIn(cases()), u16test::case_name<Case>);
 
 // Steps that are not whole on y: every group is the gather at each element's own coordinate,
 // the element index carried as a float that gains 4.0 per group, texels scaled before each
@@ -487,13 +370,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PlanesValues, ::testing::ValuesIn(cases()), case
 TEST(PlanesValuesGeneral, EveryElementIsTheGatherAtItsCoordinate) {
     const int W = 13, H = 7;
     u16test::Image img(u16test::Shape{W, H}, Guard::After, 2);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            uint8_t* t = img.data() + img.offset(x, y);
-            u16test::put16(t, tex_r(x, y));
-            u16test::put16(t + 2, tex_g(x, y));
-            u16test::put16(t + 4, tex_b(x, y));
-        }
+    fill_formula(img);
     const ImageDescriptor* d = img.descriptor(2);
     u16test::Rng rng(0x5eed);
     for (int trial = 0; trial < 300; ++trial) {
@@ -505,27 +382,21 @@ TEST(PlanesValuesGeneral, EveryElementIsTheGatherAtItsCoordinate) {
         const uint64_t count = static_cast<uint64_t>(rng.range(1, 37));
         const uint64_t groups = (count + 3) / 4;
         const float ox = s == 18 ? std::min(x0, 1073741824.0f) : x0, oy = s == 18 ? std::min(y0, 1073741824.0f) : y0;
+        std::vector<ref::Lanes> want;
+        for (uint64_t g = 0; g < groups; ++g)
+            for (int k = 0; k < 4; ++k) {
+                float i = idx(start, static_cast<uint64_t>(k));
+                for (uint64_t j = 0; j < g; ++j) i = i + 4.0f;
+                const float x = dx * i + ox, y = dy * i + oy;
+                want.push_back(span::as_lanes(s == 18 ? edge_gather(x, y, W, H) : border_gather(x, y, W, H)));
+            }
+        const span::Request q = span::request({x0, y0, dx, dy, start, count}, kNaN, 3.0f, -1e30f, kNaN);
         for (const Copy& c : u16test::runnable_copies()) {
-            Watched planes[4] = {Watched(16 * groups), Watched(16 * groups), Watched(16 * groups), Watched(16 * groups)};
-            auto fn = reinterpret_cast<unorm16_rgbx::ReadSpanTransposedFn>(
-                c.transposed[unorm16_rgbx::transposed_slots::kReadSpan_2d + s]);
-            fn(d, _mm_setr_ps(x0, y0, kNaN, 3.0f), _mm_setr_ps(dx, dy, -1e30f, kNaN), start, count,
-               planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data());
-            int bad = 0;
-            for (uint64_t g = 0; g < groups; ++g)
-                for (int k = 0; k < 4; ++k) {
-                    float i = idx(start, static_cast<uint64_t>(k));
-                    for (uint64_t j = 0; j < g; ++j) i = i + 4.0f;
-                    const float x = dx * i + ox, y = dy * i + oy;
-                    const V want = s == 18 ? edge_gather(x, y, W, H) : border_gather(x, y, W, H);
-                    V got;
-                    const uint64_t n = 4 * g + static_cast<uint64_t>(k);
-                    for (int ch = 0; ch < 4; ++ch) got.c[ch] = planes[ch].data()[n];
-                    if (!same(got, want) && ++bad <= 2)
-                        ADD_FAILURE() << c.isa << " sampler " << s << " origin (" << x0 << ", " << y0 << ") step ("
-                                      << dx << ", " << dy << ") start " << start << " count " << count
-                                      << ": element " << n << " got " << hex(got) << " want " << hex(want);
-                }
+            const span::Outcome got = span::run(Layout::Planes, c, s, d, q);
+            const std::string at = std::string(c.isa) + " sampler " + std::to_string(s) + " " + span::describe(q);
+            EXPECT_EQ(got.result, 0) << at;
+            EXPECT_TRUE(got.intact) << at << ": a byte before an array was written";
+            EXPECT_EQ(span::mismatches(want, got.elements).shown, "") << at;
         }
     }
 }
