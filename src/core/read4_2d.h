@@ -24,10 +24,10 @@
 namespace u16::U16_NS::core {
 
 // ---- nearest members ----
-template <unsigned S, bool T>
+template <unsigned S, bool Transposed>
 U16_INLINE Planes nearest4(const ImageDescriptor* d, __m128 x, __m128 y) {
     constexpr Sampler sampler{S};
-    const Frame<T> f(d);
+    const Frame<Transposed> f(d);
     const __m128 size = size_of(d);
     const __m128i ix = nearest_index<sampler>(x, _mm_shuffle_ps(size, size, 0x00));
     const __m128i iy = nearest_index<sampler>(y, _mm_shuffle_ps(size, size, 0x55));
@@ -35,7 +35,7 @@ U16_INLINE Planes nearest4(const ImageDescriptor* d, __m128 x, __m128 y) {
         const int out = outside_bits(ix, iy);
         if (out) return border_gather4(f, row_addresses(f, iy), column_offsets(ix), out);
     }
-    // ContiguousRowPath: one row, columns ix[0] .. ix[0] + 3; else GatherPath.
+    // One row, columns ix[0] .. ix[0] + 3: one run; else a gather.
     if (mask_of(_mm_cmpeq_epi32(iy, broadcast<0>(iy))).all() &&
         mask_of(_mm_cmpeq_epi32(_mm_add_epi32(ix, _mm_setr_epi32(0, -1, -2, -3)), broadcast<0>(ix))).all()) {
         return run4(f, f.texel(_mm_cvtsi128_si32(ix), _mm_cvtsi128_si32(iy)));
@@ -46,8 +46,8 @@ U16_INLINE Planes nearest4(const ImageDescriptor* d, __m128 x, __m128 y) {
 // ---- linear members ----
 // The row fast paths read one run per row at the run address and, for a second row, at run
 // address + step (the pitch, or back to row 0 when a repeat row pair wrapped).
-template <bool T>
-U16_INLINE Planes contiguous_row(const Frame<T>& f, uintptr_t a, bool blend_x, __m128 wx) {
+template <bool Transposed>
+U16_INLINE Planes contiguous_row(const Frame<Transposed>& f, uintptr_t a, bool blend_x, __m128 wx) {
     const __m128i l0 = load8(a), l6 = load8(a + 6), l12 = load8(a + 12), l16 = load8(a + 16);
     const Planes t0 = scaled_run4(f, _mm_unpacklo_epi64(l0, l6), _mm_unpacklo_epi64(l12, l16));
     if (!blend_x) return t0;
@@ -57,10 +57,10 @@ U16_INLINE Planes contiguous_row(const Frame<T>& f, uintptr_t a, bool blend_x, _
     return lerp_planes(t0, t1, wx);
 }
 
-// Stride2RowPath: eight texels, lane k blends texels 2k and 2k + 1 on the stored values and
+// The stride-2 row: eight texels, lane k blends texels 2k and 2k + 1 on the stored values and
 // scales the blend once.
-template <bool T>
-U16_INLINE Planes stride2_row(const Frame<T>& f, uintptr_t a, __m128 wx) {
+template <bool Transposed>
+U16_INLINE Planes stride2_row(const Frame<Transposed>& f, uintptr_t a, __m128 wx) {
     const __m128i l0 = _mm_slli_si128(load16(a), 2);                                   // 0 W0..W6
     const __m128i l1 = _mm_unpacklo_epi64(load8(a + 10), load8(a + 18));                // W5..W12
     const __m128i l2 = _mm_unpacklo_epi64(load8(a + 22), load8(a + 30));                // W11..W18
@@ -82,8 +82,8 @@ U16_INLINE Planes stride2_row(const Frame<T>& f, uintptr_t a, __m128 wx) {
 
 // Step from the first row's run to the second's: the pitch, or back to row 0, -(height - 1)
 // pitches, when a repeat row pair wrapped (every lane then has y0 > y1).
-template <unsigned S, bool T>
-U16_INLINE uintptr_t second_row_step(const Frame<T>& f, const LinearAxes& ay, const ImageDescriptor* d) {
+template <unsigned S, bool Transposed>
+U16_INLINE uintptr_t second_row_step(const Frame<Transposed>& f, const LinearAxes& ay, const ImageDescriptor* d) {
     if constexpr (Sampler{S}.mode() == Mode::Repeat) {
         if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(ay.i0, ay.i1)))) {
             const int32_t back = static_cast<int32_t>(0u - static_cast<uint32_t>(d->maxIndex[1]));
@@ -96,8 +96,8 @@ U16_INLINE uintptr_t second_row_step(const Frame<T>& f, const LinearAxes& ay, co
 }
 
 // The tail shared by the linear members: path choice, fetch and blend.
-template <unsigned S, bool T>
-U16_INLINE Planes linear_tail(const Frame<T>& f, const LinearAxes& ax, const LinearAxes& ay,
+template <unsigned S, bool Transposed>
+U16_INLINE Planes linear_tail(const Frame<Transposed>& f, const LinearAxes& ax, const LinearAxes& ay,
                                     const ImageDescriptor* d) {
     const bool blend_x = ax.exact != 0xF;
     const bool blend_y = ay.exact != 0xF;
@@ -132,11 +132,11 @@ U16_INLINE Planes linear_tail(const Frame<T>& f, const LinearAxes& ax, const Lin
     return gather_bilinear<false>(f, ax, ay);
 }
 
-template <unsigned S, bool T>
+template <unsigned S, bool Transposed>
 U16_INLINE Planes linear4(const ImageDescriptor* d, __m128 x, __m128 y) {
     constexpr Sampler sampler{S};
     constexpr Mode mode = sampler.mode();
-    const Frame<T> f(d);
+    const Frame<Transposed> f(d);
     // Only the fields the stage needs: the extent for normalising and for clamp to edge, repeat
     // and mirrored repeat; the largest index for every mode that bounds or wraps.
     __m128 nx = _mm_setzero_ps(), ny = _mm_setzero_ps();
@@ -154,7 +154,7 @@ U16_INLINE Planes linear4(const ImageDescriptor* d, __m128 x, __m128 y) {
     const LinearAxes ax = linear_axes<sampler>(x, nx, mx);
     const LinearAxes ay = linear_axes<sampler>(y, ny, my);
     if constexpr (mode == Mode::Border) {
-        // Some texel of some lane outside: every lane through BorderGather.
+        // Some texel of some lane outside: every lane through the masked gather.
         if (ax.out0 | ax.out1 | ay.out0 | ay.out1) return gather_bilinear<true>(f, ax, ay);
     }
     return linear_tail<S>(f, ax, ay, d);

@@ -1,5 +1,5 @@
-// Gathers of four lanes: one texel per lane at its own address, every lane read (GatherPath) or
-// only the lanes inside the image (BorderGather), delivered as scaled planes; and the bilinear
+// Gathers of four lanes: one texel per lane at its own address, every lane read (gather4) or
+// only the lanes inside the image (border_gather4), delivered as scaled planes; and the bilinear
 // gather of the linear reads, shared by the four-lane reads and the span reads.
 //
 // Gather address: data + (row index x low half of the pitch, both unsigned 32-bit) + 6 x column
@@ -33,8 +33,8 @@ U16_INLINE Offsets column_offsets(__m128i x) {
     return {times6_epi64(_mm_unpacklo_epi32(x, sign)), times6_epi64(_mm_unpackhi_epi32(x, sign))};
 }
 // data + y x pitch: the products of lanes 0 and 2, then of lanes 1 and 3, put back in lane order.
-template <bool T>
-U16_INLINE Offsets row_addresses(const Frame<T>& f, __m128i y) {
+template <bool Transposed>
+U16_INLINE Offsets row_addresses(const Frame<Transposed>& f, __m128i y) {
     const __m128i pitch = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(f.pitch)));
     const __m128i data = _mm_set1_epi64x(static_cast<long long>(f.data));
     const __m128i even = _mm_mul_epu32(y, pitch);
@@ -48,8 +48,8 @@ U16_INLINE uintptr_t addr_hi(__m128i v) {
 }
 
 // Two texel pairs (words r g b alpha-word per texel, lanes 0|1 and 2|3) into scaled planes.
-template <bool T>
-U16_INLINE Planes split_pairs(const Frame<T>& f, __m128i pa, __m128i pb) {
+template <bool Transposed>
+U16_INLINE Planes split_pairs(const Frame<Transposed>& f, __m128i pa, __m128i pb) {
     const __m128i mask = f.high_word_mask();
     const __m128 loA = _mm_mul_ps(_mm_cvtepi32_ps(_mm_andnot_si128(mask, pa)), f.scale);  // r b r b
     const __m128 loB = _mm_mul_ps(_mm_cvtepi32_ps(_mm_andnot_si128(mask, pb)), f.scale);
@@ -59,9 +59,9 @@ U16_INLINE Planes split_pairs(const Frame<T>& f, __m128i pa, __m128i pb) {
             _mm_shuffle_ps(loA, loB, 0xDD), _mm_shuffle_ps(hiA, hiB, 0xDD)};
 }
 
-// GatherPath: one texel per lane, every lane read.
-template <bool T>
-U16_INLINE Planes gather4(const Frame<T>& f, const Offsets& row, const Offsets& col) {
+// One texel per lane, every lane read.
+template <bool Transposed>
+U16_INLINE Planes gather4(const Frame<Transposed>& f, const Offsets& row, const Offsets& col) {
     const __m128i a01 = _mm_add_epi64(row.lo, col.lo), a23 = _mm_add_epi64(row.hi, col.hi);
     const __m128i alpha = _mm_setr_epi32(0, static_cast<int>(0xFFFF0000u), 0, static_cast<int>(0xFFFF0000u));
     const __m128i pa = _mm_unpacklo_epi64(load_texel_words(addr_lo(a01)), load_texel_words(addr_hi(a01)));
@@ -69,13 +69,13 @@ U16_INLINE Planes gather4(const Frame<T>& f, const Offsets& row, const Offsets& 
     return split_pairs(f, _mm_or_si128(pa, alpha), _mm_or_si128(pb, alpha));
 }
 
-// BorderGather: a lane whose bit is set in `outside` is not read and stays (0, 0, 0, 0).
+// A lane whose bit is set in `outside` is not read and stays (0, 0, 0, 0).
 U16_INLINE __m128i border_texel(uintptr_t a, bool outside) {
     if (outside) return _mm_setzero_si128();
     return _mm_or_si128(load_texel_words(a), _mm_cvtsi64_si128(static_cast<long long>(0xFFFF000000000000ull)));
 }
-template <bool T>
-U16_INLINE Planes border_gather4(const Frame<T>& f, const Offsets& row, const Offsets& col, int outside) {
+template <bool Transposed>
+U16_INLINE Planes border_gather4(const Frame<Transposed>& f, const Offsets& row, const Offsets& col, int outside) {
     const __m128i a01 = _mm_add_epi64(row.lo, col.lo), a23 = _mm_add_epi64(row.hi, col.hi);
     const __m128i t0 = border_texel(addr_lo(a01), outside & 1);
     const __m128i t1 = border_texel(addr_hi(a01), outside & 2);
@@ -89,11 +89,11 @@ U16_INLINE int outside_bits(__m128i x, __m128i y) {
     return _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(x, y)));
 }
 
-// Bilinear gather over the four texel positions, every lane read (GatherPath) or only lanes whose
-// texel lies inside (BorderGather). Column and row skips are all-lane decisions; each column and
+// Bilinear gather over the four texel positions, every lane read (gather4) or only lanes whose
+// texel lies inside (border_gather4). Column and row skips are all-lane decisions; each column and
 // row term is formed once and shared by both rows or both columns.
-template <bool Border, bool T>
-U16_INLINE Planes gather_bilinear(const Frame<T>& f, const LinearAxes& ax, const LinearAxes& ay) {
+template <bool Border, bool Transposed>
+U16_INLINE Planes gather_bilinear(const Frame<Transposed>& f, const LinearAxes& ax, const LinearAxes& ay) {
     const bool blend_x = ax.exact != 0xF;
     const bool blend_y = ay.exact != 0xF;
     auto fetch = [&](const Offsets& row, const Offsets& col, __m128i xi, __m128i yi) {

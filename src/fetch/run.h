@@ -68,16 +68,16 @@ U16_INLINE void split_run4(__m128i p, __m128i q, __m128& r, __m128& g, __m128& b
     b = widen_lo(bx);
 }
 
-template <bool T>
-U16_INLINE Planes scaled_run4(const Frame<T>& f, __m128i p, __m128i q) {
+template <bool Transposed>
+U16_INLINE Planes scaled_run4(const Frame<Transposed>& f, __m128i p, __m128i q) {
     __m128 r, g, b;
     split_run4(p, q, r, g, b);
     return {_mm_mul_ps(r, f.scale), _mm_mul_ps(g, f.scale), _mm_mul_ps(b, f.scale), f.alpha_plane()};
 }
 
 // The four texels at a, a + 6, a + 12, a + 18 (bytes a .. a + 23), scaled.
-template <bool T>
-U16_INLINE Planes run4(const Frame<T>& f, uintptr_t a) {
+template <bool Transposed>
+U16_INLINE Planes run4(const Frame<Transposed>& f, uintptr_t a) {
     const __m128i p = _mm_unpacklo_epi64(load8(a), load8(a + 6));
     const __m128i q = _mm_unpacklo_epi64(load8(a + 12), load8(a + 16));
     return scaled_run4(f, p, q);

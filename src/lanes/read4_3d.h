@@ -38,8 +38,8 @@ U16_INLINE Offsets slice_terms(__m128i z, int64_t slicePitch) {
 }
 
 // data + y x row pitch + z x slice pitch for the four lanes.
-template <bool T>
-U16_INLINE Offsets plane_bases(const Frame<T>& f, __m128i y, const Offsets& slice) {
+template <bool Transposed>
+U16_INLINE Offsets plane_bases(const Frame<Transposed>& f, __m128i y, const Offsets& slice) {
     const Offsets row = row_addresses(f, y);
     return {_mm_add_epi64(row.lo, slice.lo), _mm_add_epi64(row.hi, slice.hi)};
 }
@@ -58,16 +58,16 @@ U16_INLINE __m128i border_pair(uintptr_t a, bool outside_a, uintptr_t b, bool ou
 }
 
 // Two texels as scaled pixels: a from words 0-3 of the pair, b from words 4-7.
-template <bool T>
-U16_INLINE void scaled_pixels(const Frame<T>& f, __m128i pair, __m128& a, __m128& b) {
+template <bool Transposed>
+U16_INLINE void scaled_pixels(const Frame<Transposed>& f, __m128i pair, __m128& a, __m128& b) {
     a = _mm_mul_ps(widen_lo(pair), f.scale);
     b = _mm_mul_ps(widen_hi(pair), f.scale);
 }
 
 // ---- nearest members ----
 // Two gathered texel pairs (lanes 0|1 and 2|3, alpha words set) as scaled pixels 0..3.
-template <bool T>
-U16_INLINE Quad pixels_of_pairs(const Frame<T>& f, __m128i pa, __m128i pb) {
+template <bool Transposed>
+U16_INLINE Quad pixels_of_pairs(const Frame<Transposed>& f, __m128i pa, __m128i pb) {
     Quad q;
     scaled_pixels(f, pa, q.v0, q.v1);
     scaled_pixels(f, pb, q.v2, q.v3);
@@ -76,8 +76,8 @@ U16_INLINE Quad pixels_of_pairs(const Frame<T>& f, __m128i pa, __m128i pb) {
 
 // The plain members widen each texel to its pixel; the transposed ones split the pairs into
 // planes. Both give every value by the same conversion and scaling.
-template <bool T>
-U16_INLINE Quad nearest_texels(const Frame<T>& f, const Offsets& base, const Offsets& col,
+template <bool Transposed>
+U16_INLINE Quad nearest_texels(const Frame<Transposed>& f, const Offsets& base, const Offsets& col,
                                int outside) {
     const __m128i a01 = _mm_add_epi64(base.lo, col.lo), a23 = _mm_add_epi64(base.hi, col.hi);
     __m128i pa, pb;
@@ -88,7 +88,7 @@ U16_INLINE Quad nearest_texels(const Frame<T>& f, const Offsets& base, const Off
         pa = read_pair(addr_lo(a01), addr_hi(a01));
         pb = read_pair(addr_lo(a23), addr_hi(a23));
     }
-    if constexpr (T) {
+    if constexpr (Transposed) {
         const Planes p = split_pairs(f, pa, pb);
         return {p.r, p.g, p.b, p.a};
     } else {
@@ -96,10 +96,10 @@ U16_INLINE Quad nearest_texels(const Frame<T>& f, const Offsets& base, const Off
     }
 }
 
-template <unsigned S, bool T>
+template <unsigned S, bool Transposed>
 U16_INLINE Quad nearest4_3d(const ImageDescriptor* d, __m128 x, __m128 y, __m128 z) {
     constexpr Sampler sampler{S};
-    const Frame<T> f(d);
+    const Frame<Transposed> f(d);
     const __m128 size = size_of(d);
     const __m128i ix = nearest_index<sampler>(x, broadcast<0>(size));
     const __m128i iy = nearest_index<sampler>(y, broadcast<1>(size));
@@ -137,8 +137,8 @@ struct CornerMasks {
     int m[8];  // index a + 2 b + 4 c
 };
 
-template <int K, bool Border, bool T>
-U16_INLINE __m128 trilinear_lane(const Frame<T>& f, const CornerBases& cb, const CornerMasks& masks,
+template <int K, bool Border, bool Transposed>
+U16_INLINE __m128 trilinear_lane(const Frame<Transposed>& f, const CornerBases& cb, const CornerMasks& masks,
                                  const LinearAxes& ax, const LinearAxes& ay, const LinearAxes& az) {
     const uintptr_t c0 = lane_address<K>(cb.c0), c1 = lane_address<K>(cb.c1);
     const __m128 wx = broadcast<K>(ax.w), wy = broadcast<K>(ay.w), wz = broadcast<K>(az.w);
@@ -160,8 +160,8 @@ U16_INLINE __m128 trilinear_lane(const Frame<T>& f, const CornerBases& cb, const
     return lerp(s0, s1, wz);
 }
 
-template <bool Border, bool T>
-U16_INLINE Quad trilinear(const Frame<T>& f, const LinearAxes& ax, const LinearAxes& ay,
+template <bool Border, bool Transposed>
+U16_INLINE Quad trilinear(const Frame<Transposed>& f, const LinearAxes& ax, const LinearAxes& ay,
                           const LinearAxes& az, int64_t slicePitch) {
     const Offsets s0 = slice_terms(az.i0, slicePitch), s1 = slice_terms(az.i1, slicePitch);
     const CornerBases cb{plane_bases(f, ay.i0, s0), plane_bases(f, ay.i1, s0),
@@ -169,7 +169,7 @@ U16_INLINE Quad trilinear(const Frame<T>& f, const LinearAxes& ax, const LinearA
                          column_offsets(ax.i0), column_offsets(ax.i1)};
     CornerMasks masks{};
     if constexpr (Border) {
-        // BorderGather: a corner outside in some lane is not read there and enters as zero,
+        // As border_gather4: a corner outside in some lane is not read there and enters as zero,
         // alpha included, so colour and alpha fade with the inside share of the footprint.
         for (int c = 0; c < 8; ++c) {
             const __m128i xi = c & 1 ? ax.i1 : ax.i0;
@@ -184,11 +184,11 @@ U16_INLINE Quad trilinear(const Frame<T>& f, const LinearAxes& ax, const LinearA
             trilinear_lane<3, Border>(f, cb, masks, ax, ay, az)};
 }
 
-template <unsigned S, bool T>
+template <unsigned S, bool Transposed>
 U16_INLINE Quad linear4_3d(const ImageDescriptor* d, __m128 x, __m128 y, __m128 z) {
     constexpr Sampler sampler{S};
     constexpr Mode mode = sampler.mode();
-    const Frame<T> f(d);
+    const Frame<Transposed> f(d);
     // Only the fields the stage needs: the extent for normalising and for clamp to edge, repeat
     // and mirrored repeat; the largest index for every mode that bounds, wraps or marks.
     __m128 size = _mm_setzero_ps();

@@ -44,7 +44,7 @@ U16_INLINE NearestRoute nearest_route(const Request& q) {
 inline constexpr Sampler kLinearBorder{unorm16_rgbx::sampler_index(unorm16_rgbx::kAddressClampToBorder, false, true)};
 inline constexpr Sampler kLinearEdge{unorm16_rgbx::sampler_index(unorm16_rgbx::kAddressClampToEdge, false, true)};
 
-enum class LinearCase { Outside, General, Fractional, Diagonal, Row, Single };
+enum class LinearCase { Outside, General, Fractional, Diagonal, RowRun, Single };
 
 // What the whole-texel paths and the fractional path start from; computed once from the origin
 // o (limited to 2^30 for clamp to edge, raw for clamp to border).
@@ -143,7 +143,7 @@ U16_INLINE LinearEntry linear_entry(const Request& q) {
     const bool fitX = whole_steps_fit(lane_f<0>(f), e.i0x, e.i1x, e.dx, q.start, q.groups);
     const bool fitY = whole_steps_fit(lane_f<1>(f), e.i0y, e.i1y, e.dy, q.start, q.groups);
     if (!(fitX && fitY)) return e;
-    e.route = zeroY ? LinearCase::Row : LinearCase::Diagonal;
+    e.route = zeroY ? LinearCase::RowRun : LinearCase::Diagonal;
     return e;
 }
 

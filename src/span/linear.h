@@ -190,11 +190,11 @@ U16_INLINE void row_interior(const ImageDescriptor* d, const L& out, const Inter
         // One row of texel centres is the row's texels as they stand.
         if (dx == 1 && !in.rows.two && in.rows.in0) return out.store_runs(d, in.g0, in.p, in.g1 - in.g0);
         if (dx == 1) return out.template interior<RowForm::Run, M>(d, in);
-        if (dx == -1) return out.template interior<RowForm::RunDown, M>(d, in);
+        if (dx == -1) return out.template interior<RowForm::RunLeftward, M>(d, in);
         return out.template interior<RowForm::Texel, M>(d, in);
     }
     if (dx == 1) return out.template interior<RowForm::Slide, M>(d, in);
-    if (dx == -1) return out.template interior<RowForm::SlideDown, M>(d, in);
+    if (dx == -1) return out.template interior<RowForm::SlideLeftward, M>(d, in);
     out.template interior<RowForm::Pair, M>(d, in);
 }
 
@@ -313,7 +313,7 @@ U16_INLINE void linear_span(const Request& q, const L& out) {
         // (its x blend runs on the stored values and scales afterwards).
         case LinearCase::Single: return out.fill(0, q.groups, one_pixel<M>(q.d, e.o));
         case LinearCase::Fractional: return fractional_path<M>(q, e, out);
-        case LinearCase::Row: return row_run<M>(q, e, out);
+        case LinearCase::RowRun: return row_run<M>(q, e, out);
         case LinearCase::Diagonal: return diagonal<M>(q, e, out);
         case LinearCase::General: break;
     }

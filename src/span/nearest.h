@@ -174,7 +174,7 @@ U16_INLINE void nearest_row_run(const Request& q, const L& out) {
 // The normalised member's pixels lie one image width apart, so its row scheme never reads an
 // interior and gives what the general path gives.
 template <unsigned S, class L>
-U16_INLINE void nearest_border(const Request& q, const L& out) {
+U16_INLINE void nearest_span(const Request& q, const L& out) {
     const NearestRoute route = nearest_route(q);
     if (route == NearestRoute::Border) return out.fill_border(q.groups);
     if (route == NearestRoute::RowRun && !Sampler{S}.normalized()) return nearest_row_run<S>(q, out);

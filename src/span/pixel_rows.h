@@ -61,7 +61,7 @@ template <RowForm F>
 U16_INLINE Quad row_values(uintptr_t p, int64_t stride, __m128 w, __m128 scale, __m128& carry) {
     if constexpr (F == RowForm::Run) {
         return run4_pixels(p, scale);
-    } else if constexpr (F == RowForm::RunDown) {
+    } else if constexpr (F == RowForm::RunLeftward) {
         // Columns a - 3 .. a: bytes p - 18 .. p + 5.
         return {texel_value(high_texel(p - 2), scale), texel_value(load8(p - 6), scale),
                 texel_value(load8(p - 12), scale), texel_value(load8(p - 18), scale)};
@@ -76,7 +76,7 @@ U16_INLINE Quad row_values(uintptr_t p, int64_t stride, __m128 w, __m128 scale, 
         const Quad q{lerp(carry, t1, w), lerp(t1, t2, w), lerp(t2, t3, w), lerp(t3, t4, w)};
         carry = t4;
         return q;
-    } else if constexpr (F == RowForm::SlideDown) {
+    } else if constexpr (F == RowForm::SlideLeftward) {
         // Lane k blends columns a - k and a - k + 1; column a + 1 is the carried texel.
         const __m128 u0 = texel_value(load8(p), scale), u1 = texel_value(load8(p - 6), scale);
         const __m128 u2 = texel_value(load8(p - 12), scale), u3 = texel_value(load8(p - 18), scale);
@@ -95,7 +95,7 @@ U16_INLINE Quad row_values(uintptr_t p, int64_t stride, __m128 w, __m128 scale, 
 template <RowForm F>
 U16_INLINE __m128 first_carry(uintptr_t p, __m128 scale) {
     if constexpr (F == RowForm::Slide) return texel_value(load8(p), scale);
-    else if constexpr (F == RowForm::SlideDown) return texel_value(high_texel(p + 4), scale);
+    else if constexpr (F == RowForm::SlideLeftward) return texel_value(high_texel(p + 4), scale);
     else return _mm_setzero_ps();
 }
 
@@ -138,8 +138,8 @@ U16_INLINE void interior_loop(const ImageDescriptor* d, float* out, uint64_t g0,
 
 // Steps of +1 and -1 blended on two rows inside the image: the texel of a column on both rows in
 // one pair, both rows' x blends at once, then the y blend of the halves; the same operations as
-// row_values<Slide / SlideDown> on each row and lerp_quad.
-template <bool Down>
+// row_values<Slide / SlideLeftward> on each row and lerp_quad.
+template <bool Leftward>
 U16_INLINE void slide_two_rows(const ImageDescriptor* d, float* out, uint64_t g0, uint64_t g1, uintptr_t p,
                                float wxs, float wys) {
     const uintptr_t pitch = static_cast<uintptr_t>(d->rowPitch);
@@ -160,11 +160,11 @@ U16_INLINE void slide_two_rows(const ImageDescriptor* d, float* out, uint64_t g0
         const Pair top = pair_lows(a, b), bottom = pair_highs(a, b);
         return pair_finish_alpha(pair_lerp(top, bottom, wy));
     };
-    Pair carry = Down ? last_column(p + 4) : column(p);
+    Pair carry = Leftward ? last_column(p + 4) : column(p);
     for (uint64_t g = g0; g < g1; ++g) {
         scale = read_scale();
         Pair v0, v1, v2, v3;
-        if constexpr (Down) {
+        if constexpr (Leftward) {
             const Pair u0 = column(p), u1 = column(p - 6), u2 = column(p - 12), u3 = column(p - 18);
             v0 = pair_lerp(u0, carry, wx), v1 = pair_lerp(u1, u0, wx);
             v2 = pair_lerp(u2, u1, wx), v3 = pair_lerp(u3, u2, wx);

@@ -58,9 +58,9 @@ struct WholePixels {
     // inside the image take both rows' x blends at once.
     template <RowForm F, Mode>
     U16_INLINE void interior(const ImageDescriptor* d, const Interior& in) const {
-        if constexpr (F == RowForm::Slide || F == RowForm::SlideDown) {
+        if constexpr (F == RowForm::Slide || F == RowForm::SlideLeftward) {
             if (in.rows.two && in.rows.in0 && in.rows.in1) {
-                return slide_two_rows<F == RowForm::SlideDown>(d, out, in.g0, in.g1, in.p, in.wx, in.wy);
+                return slide_two_rows<F == RowForm::SlideLeftward>(d, out, in.g0, in.g1, in.p, in.wx, in.wy);
             }
         }
         interior_loop<F>(d, out, in.g0, in.g1, in.p, in.stride, _mm_set1_ps(in.wx), _mm_set1_ps(in.wy), in.rows);

@@ -72,7 +72,7 @@ template <RowForm F>
 U16_INLINE Planes centre_planes(const Frame<true>& f, uintptr_t a, int64_t stride) {
     if constexpr (F == RowForm::Run) {
         return run4_planes(f, a);
-    } else if constexpr (F == RowForm::RunDown) {
+    } else if constexpr (F == RowForm::RunLeftward) {
         return run4_planes<true>(f, a - 18);
     } else {
         const uintptr_t s = static_cast<uintptr_t>(stride);
@@ -99,7 +99,7 @@ U16_INLINE void plane_rows(const Frame<true>& f, const Interior& in, int64_t wid
     Planes v[N];
     uintptr_t a[N];
     for (int j = 0; j < N; ++j) a[j] = p[j];
-    if constexpr (F != RowForm::Slide && F != RowForm::SlideDown) {
+    if constexpr (F != RowForm::Slide && F != RowForm::SlideLeftward) {
         const uintptr_t groupStride = static_cast<uintptr_t>(4 * in.stride);
         for (uint64_t g = in.g0; g < in.g1; ++g) {
 #pragma GCC unroll 2
@@ -112,24 +112,25 @@ U16_INLINE void plane_rows(const Frame<true>& f, const Interior& in, int64_t wid
         }
         return;
     } else {
-        // Walking right a block holds columns x .. x + 3; walking left the second columns x + 1,
-        // x, x - 1, x - 2, whose first columns are the same block shifted by one lane with column
-        // x - 3 entering lane 3. The group's value comes from its block c and the next block n.
-        constexpr bool right = F == RowForm::Slide;
-        constexpr intptr_t kGroup = right ? 24 : -24;
+        // Walking rightward a block holds columns x .. x + 3; walking leftward the second
+        // columns x + 1, x, x - 1, x - 2, whose first columns are the same block shifted by one
+        // lane with column x - 3 entering lane 3. A group's value comes from its block c and the
+        // next block n.
+        constexpr bool leftward = F == RowForm::SlideLeftward;
+        constexpr intptr_t kGroup = leftward ? -24 : 24;
         auto block = [&](uintptr_t at) U16_ALWAYS_INLINE {
-            return right ? run4_planes(f, at) : run4_planes<true>(f, at - 12);
+            return leftward ? run4_planes<true>(f, at - 12) : run4_planes(f, at);
         };
         // Every block's alpha is the constant block's 1.0, taken from there rather than carried;
         // it fades only where the neighbour past the row is the border.
         auto blend = [&](const Planes& c, const Planes& n, bool border) U16_ALWAYS_INLINE {
             const __m128 sr = shift_in_ps(c.r, n.r), sg = shift_in_ps(c.g, n.g), sb = shift_in_ps(c.b, n.b);
             const __m128 one = f.alpha_plane();
-            Planes out = right ? Planes{lerp(c.r, sr, wx), lerp(c.g, sg, wx), lerp(c.b, sb, wx), one}
-                               : Planes{lerp(sr, c.r, wx), lerp(sg, c.g, wx), lerp(sb, c.b, wx), one};
+            Planes out = leftward ? Planes{lerp(sr, c.r, wx), lerp(sg, c.g, wx), lerp(sb, c.b, wx), one}
+                                  : Planes{lerp(c.r, sr, wx), lerp(c.g, sg, wx), lerp(c.b, sb, wx), one};
             if (M == Mode::Border && border) {
                 const __m128 sa = shift_in_ps(c.a, n.a);
-                out.a = right ? lerp(c.a, sa, wx) : lerp(sa, c.a, wx);
+                out.a = leftward ? lerp(sa, c.a, wx) : lerp(c.a, sa, wx);
             }
             return out;
         };
@@ -157,8 +158,8 @@ U16_INLINE void plane_rows(const Frame<true>& f, const Interior& in, int64_t wid
             auto wide = [&](__m128i lo, __m128i hi) U16_ALWAYS_INLINE { return pair_mul(pair_from_int(lo, hi), scale); };
             auto block2 = [&](intptr_t off) U16_ALWAYS_INLINE {
                 __m128i r0, g0, b0, r1, g1, b1;
-                run4_words<!right>(a[0] + static_cast<uintptr_t>(off), r0, g0, b0);
-                run4_words<!right>(a[1] + static_cast<uintptr_t>(off), r1, g1, b1);
+                run4_words<leftward>(a[0] + static_cast<uintptr_t>(off), r0, g0, b0);
+                run4_words<leftward>(a[1] + static_cast<uintptr_t>(off), r1, g1, b1);
                 return Wide{wide(r0, r1), wide(g0, g1), wide(b0, b1)};
             };
             auto halves = [&](const Wide& w, Planes (&out)[N]) U16_ALWAYS_INLINE {
@@ -167,13 +168,13 @@ U16_INLINE void plane_rows(const Frame<true>& f, const Interior& in, int64_t wid
                 out[1] = {pair_hi(w.r), pair_hi(w.g), pair_hi(w.b), one};
             };
             // The block of this group, and of the next one: 24 bytes on, or 24 back.
-            constexpr intptr_t kThis = right ? 0 : -12, kNext = right ? 24 : -36;
+            constexpr intptr_t kThis = leftward ? -12 : 0, kNext = leftward ? -36 : 24;
             Wide c = block2(kThis);
-            for (; g + 1 < in.g1; ++g, x += right ? 4 : -4, a[0] += kGroup, a[1] += kGroup) {
+            for (; g + 1 < in.g1; ++g, x += leftward ? -4 : 4, a[0] += kGroup, a[1] += kGroup) {
                 const Wide n = block2(kNext);
                 const Pair sr = pair_shift_in(c.r, n.r), sg = pair_shift_in(c.g, n.g), sb = pair_shift_in(c.b, n.b);
-                const Wide b = right ? Wide{pair_lerp(c.r, sr, wx2), pair_lerp(c.g, sg, wx2), pair_lerp(c.b, sb, wx2)}
-                                     : Wide{pair_lerp(sr, c.r, wx2), pair_lerp(sg, c.g, wx2), pair_lerp(sb, c.b, wx2)};
+                const Wide b = leftward ? Wide{pair_lerp(sr, c.r, wx2), pair_lerp(sg, c.g, wx2), pair_lerp(sb, c.b, wx2)}
+                                        : Wide{pair_lerp(c.r, sr, wx2), pair_lerp(c.g, sg, wx2), pair_lerp(c.b, sb, wx2)};
                 halves(b, v);
                 put(g, v);
                 c = n;
@@ -182,7 +183,7 @@ U16_INLINE void plane_rows(const Frame<true>& f, const Interior& in, int64_t wid
         } else {
             cur[0] = block(a[0]);
             // Every group but the last: the next block lies inside the row.
-            for (; g + 1 < in.g1; ++g, x += right ? 4 : -4, a[0] += kGroup) {
+            for (; g + 1 < in.g1; ++g, x += leftward ? -4 : 4, a[0] += kGroup) {
                 const Planes n = block(a[0] + kGroup);
                 v[0] = blend(cur[0], n, false);
                 cur[0] = n;
@@ -190,9 +191,9 @@ U16_INLINE void plane_rows(const Frame<true>& f, const Interior& in, int64_t wid
             }
         }
         // The last group: its neighbour is read alone, or lies past the row's end.
-        const int64_t past = right ? x + 4 : x - 3;
-        const bool inRow = right ? past < width : past >= 0;
-        const intptr_t toPast = right ? 24 : -18;
+        const int64_t past = leftward ? x - 3 : x + 4;
+        const bool inRow = leftward ? past >= 0 : past < width;
+        const intptr_t toPast = leftward ? -18 : 24;
 #pragma GCC unroll 2
         for (int j = 0; j < N; ++j) {
             const uintptr_t t = a[j] + static_cast<uintptr_t>(toPast);

@@ -25,7 +25,7 @@ U16_INLINE int span_read(const ImageDescriptor* d, __m128 origin, __m128 step, i
     const Request q = make_request(d, origin, step, start, count);
     if (q.groups != 0) {
         if constexpr (!smp.linear() && smp.mode() == Mode::Border) {
-            nearest_border<S>(q, out);
+            nearest_span<S>(q, out);
         } else if constexpr (S == kLinearBorder.index || S == kLinearEdge.index) {
             linear_span<smp.mode()>(q, out);
         } else {

@@ -122,7 +122,7 @@ struct DiagonalAxes {
 // inside at the entry edges and lane 3 at the exit edges.
 template <bool Border>
 U16_INLINE DiagonalPlan plan_diagonal(const DiagonalAxes& q, uint64_t groups) {
-    const bool negX = q.dx < 0, negY = q.dy < 0;
+    const bool leftward = q.dx < 0, upward = q.dy < 0;
     struct Lane {
         int64_t a, b, r, s;
     };
@@ -133,24 +133,24 @@ U16_INLINE DiagonalPlan plan_diagonal(const DiagonalAxes& q, uint64_t groups) {
     };
     // Lane 0 inside at the entry edges, lane 3 inside at the exit edges.
     auto entered = [&](const Lane& l) {
-        const bool x = negX ? l.b < q.width : l.a >= 0;
-        const bool y = negY ? l.s < q.height : l.r >= 0;
+        const bool x = leftward ? l.b < q.width : l.a >= 0;
+        const bool y = upward ? l.s < q.height : l.r >= 0;
         return x && y;
     };
     auto inside_exit = [&](const Lane& l) {
-        const bool x = negX ? l.a >= 0 : l.b < q.width;
-        const bool y = negY ? l.r >= 0 : l.s < q.height;
+        const bool x = leftward ? l.a >= 0 : l.b < q.width;
+        const bool y = upward ? l.r >= 0 : l.s < q.height;
         return x && y;
     };
     DiagonalPlan p{};
     uint64_t g = 0;
     if constexpr (Border) {
         // Even lane 3 short of the entry edge of y, then of x: every texel of the group outside.
-        while (g < groups && (negY ? lane(g, 3).r >= q.height : lane(g, 3).s < 0)) ++g;
-        while (g < groups && (negX ? lane(g, 3).a >= q.width : lane(g, 3).b < 0)) ++g;
+        while (g < groups && (upward ? lane(g, 3).r >= q.height : lane(g, 3).s < 0)) ++g;
+        while (g < groups && (leftward ? lane(g, 3).a >= q.width : lane(g, 3).b < 0)) ++g;
     }
     p.zeroEnd = g;
-    if (Border && negX) {
+    if (Border && leftward) {
         // Both steps at least one texel: one group reaches past the entry edges.
         if (g < groups && !entered(lane(g, 0))) ++g;
     } else {
@@ -162,11 +162,11 @@ U16_INLINE DiagonalPlan plan_diagonal(const DiagonalAxes& q, uint64_t groups) {
     if constexpr (Border) {
         // Gone: even lane 0 beyond the exit edges of both axes.
         auto gone = [&](const Lane& l) {
-            const bool x = negX ? l.b < 0 : l.a >= q.width;
-            const bool y = negY ? l.s < 0 : l.r >= q.height;
+            const bool x = leftward ? l.b < 0 : l.a >= q.width;
+            const bool y = upward ? l.s < 0 : l.r >= q.height;
             return x && y;
         };
-        if (negX) {
+        if (leftward) {
             if (g < groups && !gone(lane(g, 0))) ++g;
         } else {
             while (g < groups && !gone(lane(g, 0))) ++g;
@@ -186,10 +186,10 @@ U16_INLINE DiagonalPlan plan_diagonal(const DiagonalAxes& q, uint64_t groups) {
 // How the lanes of a group take their row values.
 enum class RowForm {
     Run,        // texel centres, step +1: one 24-byte run
-    RunDown,    // texel centres, step -1: the same run, lanes in reverse
+    RunLeftward,    // texel centres, step -1: the same run, lanes in reverse
     Texel,      // texel centres, any other stride: each texel by itself
     Slide,      // step +1, blended: texels scaled first, each block's neighbour carried on
-    SlideDown,  // step -1, blended likewise
+    SlideLeftward,  // step -1, blended likewise
     Pair,       // any other stride, blended: each lane's pair on the stored values, then scaled
 };
 
