@@ -5,6 +5,8 @@
 //   U16_ENTRIES(SAMPLERS, stem, unit, ret, params, call)
 //       one standard routine per setting of SAMPLERS (a list of names.h), each returning `call`,
 //       an expression in which kSampler is the setting's SamplerIndex;
+//   U16_ENTRIES_AS(SAMPLERS, name, stem, unit, ret, params, call)
+//       the same with a C++ name of its own, the symbol still spelt from the stem;
 //   U16_RETURN4_ENTRIES(SAMPLERS, stem, unit, params, call)
 //       the same for routines that return four vectors in registers (the four-lane reads):
 //       `call` yields a Quad, which the entry pins into the result registers of the copy.
@@ -57,17 +59,23 @@ using Ret4 = __m128;
 
 }  // namespace u16::U16_NS
 
-#define U16_ENTRY(ret, name, params)                                                       \
-    __attribute__((visibility("hidden"), flatten)) ret name params asm(U16_SYMBOL(name)); \
+#define U16_ENTRY_AS(ret, name, symbolName, params)                                              \
+    __attribute__((visibility("hidden"), flatten)) ret name params asm(U16_SYMBOL(symbolName)); \
     ret name params
+#define U16_ENTRY(ret, name, params) U16_ENTRY_AS(ret, name, name, params)
 
-#define U16_ENTRY_EACH_(words, s, stem, unit, ret, params, ...) \
-    U16_ENTRY(ret, U16_NAME(stem, words, unit), params) {      \
-        constexpr unsigned kSampler = s;                       \
-        return __VA_ARGS__;                                    \
+#define U16_ENTRY_EACH_(words, s, names, unit, ret, params, ...)                                  \
+    U16_ENTRY_AS(ret, U16_NAME(U16_FIRST_ names, words, unit), U16_NAME(U16_SECOND_ names, words, unit), \
+                 params) {                                                                        \
+        constexpr unsigned kSampler = s;                                                          \
+        return __VA_ARGS__;                                                                       \
     }
+#define U16_FIRST_(a, b) a
+#define U16_SECOND_(a, b) b
 #define U16_ENTRIES(SAMPLERS, stem, unit, ret, params, ...) \
-    SAMPLERS(U16_ENTRY_EACH_, stem, unit, ret, params, __VA_ARGS__)
+    SAMPLERS(U16_ENTRY_EACH_, (stem, stem), unit, ret, params, __VA_ARGS__)
+#define U16_ENTRIES_AS(SAMPLERS, name, stem, unit, ret, params, ...) \
+    SAMPLERS(U16_ENTRY_EACH_, (name, stem), unit, ret, params, __VA_ARGS__)
 
 // The register-return entries carry no sanitizer instrumentation: a sanitizer's epilogue (stack
 // shadow clean-up) would run after the registers are pinned and may use the vector registers

@@ -10,8 +10,9 @@
 
 namespace u16::U16_NS::span {
 
-// Descriptor rdi, origin xmm0, step xmm1, start esi, count rdx, output rcx; returns 0 in eax.
-U16_ENTRIES(U16_FULL_SAMPLERS, read_array_2d_ff, , int,
+// Descriptor rdi, origin xmm0, step xmm1, start esi, count rdx, output rcx; returns 0 in eax. The
+// symbols keep the name of the table block, read_array_2d_ff.
+U16_ENTRIES_AS(U16_FULL_SAMPLERS, span_2d_ff, read_array_2d_ff, , int,
             (const ImageDescriptor* d, __m128 origin, __m128 step, int32_t start, uint64_t count, float* out),
             span_read<kSampler>(d, origin, step, start, count, WholePixels{out}))
 
