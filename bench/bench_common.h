@@ -1,6 +1,7 @@
 // What the benchmarks share: the test image and its descriptor, the copies to measure (the linked
 // library's and, with U16_BENCH_COMPARE, another build's), the four-lane read loop that the
-// multi-lane and span reads are measured beside, and the memcpy floor.
+// multi-lane and span reads are measured beside, the memcpy floor, and the cases, image and
+// registration of the span benchmarks of both layouts.
 //
 // U16_BENCH_COMPARE=/path/to/libunorm16_rgbx.so adds the same routines of that build, named with
 // the suffix "@compare", so that two builds are measured side by side in one run.
@@ -179,6 +180,142 @@ __attribute__((target("avx"))) void four_lane_loop_avx(benchmark::State& st, con
     for (auto _ : st) four_lane_pass_avx(fn, d, l, groups, put);
     _mm256_zeroupper();
     st.SetItemsProcessed(st.iterations() * int64_t(groups * 4));
+}
+
+// ---- the span benchmarks of both layouts ----
+// One image and one set of output buffers for the plain and the planes span benchmarks, the
+// paths they measure and the counts they sweep, and one registration, so that both layouts
+// measure the same cases under the same names:
+//   <layout>/<path>/<start>/<count>/<copy><suffix>/span        the span read
+//   <layout>/<path>/<start>/<count>/<copy><suffix>/read4_loop  the four-lane read per group
+//   <layout>/memcpy/<count>                                   the output bytes copied
+// tools/bench_ratios.py reads these names.
+
+// Wide enough for the longest count from column 100 on, tall enough for a sloped span of 1024.
+constexpr int32_t kSpanW = 3328, kSpanH = 1100;
+// A work-item loop covers a few groups; the long row is nearly a whole row of the image.
+constexpr uint64_t kSpanCounts[] = {4, 8, 16, 32, 64, 256, 1024, 3072};
+constexpr uint64_t kSpanLongest = 3072;
+constexpr uint64_t kSpanOtherCount = 1024;  // the one count of the paths that are not swept
+
+struct SpanPath {
+    const char* name;
+    unsigned sampler;
+    Line line;  // the origin starting inside a row
+};
+
+// Swept over every count, from inside a row and from its left edge. Each span stays inside the
+// image, apart from the left-edge starts.
+inline constexpr SpanPath kSweptSpanPaths[] = {
+    {"nearest_row", 1, {100.25f, 10.5f, 1, 0}},
+    {"linear_edge_row_centre", 18, {100.5f, 10.5f, 1, 0}},
+    {"linear_edge_row_blend_x", 18, {100.75f, 10.5f, 1, 0}},
+    {"linear_edge_row_blend", 18, {100.75f, 10.25f, 1, 0}},
+    {"linear_border_row_blend", 17, {100.75f, 10.25f, 1, 0}},
+    {"linear_edge_general", 18, {100.75f, 10.25f, 0.3f, 0.01f}},
+    {"linear_border_general", 17, {100.75f, 10.25f, 0.3f, 0.01f}},
+};
+
+// Every other span path, at kSpanOtherCount from inside the image unless the path is about its
+// edges.
+inline constexpr SpanPath kOtherSpanPaths[] = {
+    {"linear_edge_row_blend_y", 18, {100.5f, 10.25f, 1, 0}},
+    {"linear_edge_row_step2", 18, {10.75f, 10.25f, 2, 0}},
+    {"linear_border_row_back", 17, {1100.75f, 10.25f, -1, 0}},
+    {"linear_edge_sloped", 18, {100.75f, 10.25f, 1, 1}},
+    {"linear_border_sloped", 17, {100.75f, 10.25f, 1, 1}},
+    {"linear_edge_fractional", 18, {100.75f, 10.25f, 0.75f, 0}},
+    {"linear_border_fractional", 17, {100.75f, 10.25f, 0.75f, 0}},
+    {"linear_edge_general_steep", 18, {10.3f, 10.3f, 0.7f, 0.3f}},
+    {"linear_border_general_steep", 17, {10.3f, 10.3f, 0.7f, 0.3f}},
+    {"linear_edge_single", 18, {100.75f, 10.25f, 0, 0}},
+    {"linear_border_outside", 17, {100.75f, -10.25f, 1, 0}},
+    {"nearest_general", 1, {100.25f, 10.5f, 0.7f, 0.3f}},
+    {"nearest_border_outside", 1, {100.25f, -10.5f, 1, 0}},
+    {"nearest_edge_walk", 2, {100.25f, 10.5f, 1, 0}},
+    {"normalised_linear_walk", 26, {0.1f, 0.02f, 0.0005f, 0.0001f}},
+};
+
+// One measured case.
+struct SpanCase {
+    std::string name;  // <path>/<start>/<count>
+    unsigned sampler;
+    Line line;
+    uint64_t count;
+    __m128 origin() const { return _mm_setr_ps(line.ox, line.oy, 0, 0); }
+    __m128 step() const { return _mm_setr_ps(line.dx, line.dy, 0, 0); }
+    uint64_t groups() const { return (count + 3) / 4; }
+};
+
+// The left-edge start keeps the fraction of x and moves element 1 into column 0: element 0 lies
+// left of the row's first texel, or blends it with the column before it, so the first group
+// straddles column 0 and the edge handling of the row paths runs before their interior.
+inline Line at_left_edge(Line l) {
+    l.ox = l.ox - float(int32_t(l.ox)) - 1.0f;
+    return l;
+}
+
+inline std::vector<SpanCase> span_cases() {
+    std::vector<SpanCase> out;
+    for (const SpanPath& p : kSweptSpanPaths) {
+        for (bool left : {false, true}) {
+            for (uint64_t n : kSpanCounts) {
+                const std::string name = std::string(p.name) + (left ? "/left_edge/" : "/inside/") + std::to_string(n);
+                out.push_back({name, p.sampler, left ? at_left_edge(p.line) : p.line, n});
+            }
+        }
+    }
+    for (const SpanPath& p : kOtherSpanPaths) {
+        out.push_back({std::string(p.name) + "/inside/" + std::to_string(kSpanOtherCount), p.sampler, p.line,
+                       kSpanOtherCount});
+    }
+    return out;
+}
+
+// The image and the outputs both layouts share. The plain layout writes buffer 0, the planes
+// layout buffers 0..3; the memcpy floor copies from the buffers after those. The generator is
+// not a member: its 5 KB ahead of the image moved the constant blocks against the output buffers,
+// and that alone made the nearest-row span and loop about 1.5x slower.
+struct SpanFixture {
+    Image image;
+    Buffers buffers{8, kSpanLongest * 16};
+    SpanFixture() : SpanFixture(std::mt19937(7)) {}
+    explicit SpanFixture(std::mt19937 rng) : image{kSpanW, kSpanH, rng} {}
+    const ImageDescriptor* desc() const { return &image.desc; }
+};
+inline SpanFixture& span_fixture() {
+    static SpanFixture f;
+    return f;
+}
+
+// What a layout brings: its table, its two slots and its three benchmarks.
+struct SpanLayout {
+    const char* name;
+    bool transposed;
+    std::size_t spanSlot, read4Slot;
+    void (*span)(benchmark::State&, const void* fn, SpanCase c);
+    void (*loopSse)(benchmark::State&, const void* fn, SpanCase c);
+    void (*loopAvx)(benchmark::State&, const void* fn, SpanCase c);
+    void (*floor)(benchmark::State&, uint64_t count);
+};
+
+// Every case in every copy: the span and its loop side by side, the copies of both builds next
+// to each other, so that what is compared runs close together in time.
+inline void register_span_layout(const SpanLayout& lay) {
+    const std::string base = std::string(lay.name) + "/";
+    for (uint64_t n : kSpanCounts) {
+        benchmark::RegisterBenchmark((base + "memcpy/" + std::to_string(n)).c_str(), lay.floor, n);
+    }
+    const std::vector<Copy> builds = copies();
+    for (const SpanCase& c : span_cases()) {
+        for (const Copy& b : builds) {
+            const void* const* table = lay.transposed ? b.transposed : b.plain;
+            const std::string name = base + c.name + "/" + b.isa + b.suffix;
+            benchmark::RegisterBenchmark((name + "/span").c_str(), lay.span, table[lay.spanSlot + c.sampler], c);
+            benchmark::RegisterBenchmark((name + "/read4_loop").c_str(), b.avx ? lay.loopAvx : lay.loopSse,
+                                         table[lay.read4Slot + c.sampler], c);
+        }
+    }
 }
 
 }  // namespace u16bench
