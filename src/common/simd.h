@@ -65,13 +65,6 @@ inline __m128i select_si(__m128i mask, __m128i if_set, __m128i if_clear) {
     return _mm_blendv_epi8(if_clear, if_set, mask);
 #endif
 }
-inline __m128 select_ps(__m128 mask, __m128 if_set, __m128 if_clear) {
-#if defined(U16_COPY_SSE3)
-    return _mm_or_ps(_mm_and_ps(mask, if_set), _mm_andnot_ps(mask, if_clear));
-#else
-    return _mm_blendv_ps(if_clear, if_set, mask);
-#endif
-}
 
 // ---- signed 32-bit minimum and maximum: min(a, b) = a < b ? a : b ----
 inline __m128i min_epi32(__m128i a, __m128i b) {
