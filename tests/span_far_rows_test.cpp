@@ -5,17 +5,14 @@
 // lands 2 GiB before the image (sign-extended) or in a gap (truncated) and faults, or reads
 // the texels of another row.
 #include <gtest/gtest.h>
-#include <immintrin.h>
 
 #include <cstdint>
-#include <cstring>
-#include <limits>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "harness.h"
 #include "named_cases.h"
+#include "span_calls.h"
 #include "span_planes_reference.h"
 
 namespace {
@@ -26,10 +23,6 @@ using u16test::PrintTo;
 
 constexpr int64_t kPitch = (int64_t{1} << 30) + 4096;
 constexpr int32_t W = 32, H = 12;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr std::size_t kWatch = 64;  // bytes before each output that must stay untouched
-constexpr uint8_t kCanary = 0xA5;
 
 constexpr uint32_t bit(unsigned s) { return 1u << s; }
 // The settings whose span members hand every group to the four-lane core of their setting.
@@ -105,60 +98,11 @@ const FarCase kCases[] = {
     {"single sample on far rows", kLinear, {10.3f, 10.7f, 0, 0, 0, 8}, P::Single, "PP"},
 };
 
-using SpanPlainFn = unorm16_rgbx::ReadSpanPlainFn;
-using SpanPlanesFn = unorm16_rgbx::ReadSpanTransposedFn;
-
 std::string role_letters(const ref::SpanResult& r) {
     std::string s;
     for (ref::SpanRole role : r.roles) s += "FPZGRI"[static_cast<int>(role)];
     return s;
 }
-
-// One call: its output (one buffer of whole pixels, or four planes) sits right before a guard
-// page with kWatch canary bytes in front; the buffers are shared, so the parent reads what the
-// child stored.
-struct Call {
-    std::string what;
-    const Copy* copy;
-    unsigned s;
-    bool planes;
-    ref::SpanRequest r;
-    ref::SpanResult want;
-    std::unique_ptr<GuardedBuffer> out[4];
-
-    uint64_t groups() const { return (r.count + 3) >> 2; }
-    std::size_t bytes() const { return static_cast<std::size_t>(groups()) * (planes ? 16 : 64); }
-    float* data(int k) { return reinterpret_cast<float*>(out[k]->data() + kWatch); }
-    void prepare() {
-        for (int k = 0; k < (planes ? 4 : 1); ++k) {
-            out[k] = std::make_unique<GuardedBuffer>(kWatch + bytes(), 16);
-            std::memset(out[k]->data(), kCanary, kWatch + bytes());
-        }
-    }
-    int run(const ImageDescriptor* d) {
-        const __m128 origin = _mm_setr_ps(r.x0, r.y0, kNaN, -kInf);
-        const __m128 step = _mm_setr_ps(r.dx, r.dy, kInf, kNaN);
-        if (!planes) {
-            const auto fn = reinterpret_cast<SpanPlainFn>(copy->plain[unorm16_rgbx::plain_slots::kReadSpan_2d + s]);
-            return fn(d, origin, step, r.start, r.count, data(0));
-        }
-        const auto fn = reinterpret_cast<SpanPlanesFn>(copy->transposed[unorm16_rgbx::transposed_slots::kReadSpan_2d + s]);
-        return fn(d, origin, step, r.start, r.count, data(0), data(1), data(2), data(3));
-    }
-    bool watch_intact() const {
-        for (int k = 0; k < (planes ? 4 : 1); ++k)
-            for (std::size_t i = 0; i < kWatch; ++i)
-                if (out[k]->data()[i] != kCanary) return false;
-        return true;
-    }
-    ref::Lanes element(uint64_t n) {
-        ref::Lanes l;
-        if (!planes) std::memcpy(l.data(), data(0) + 4 * n, 16);
-        else
-            for (int c = 0; c < 4; ++c) std::memcpy(&l[c], data(c) + n, 4);
-        return l;
-    }
-};
 
 class SpanFarRows : public ::testing::TestWithParam<FarCase> {};
 
@@ -170,7 +114,7 @@ TEST_P(SpanFarRows, EveryPathFormsWideRowOffsets) {
     const ref::SpanImage image{img.data(), img.row_pitch(), W, H};
 
     // The model's path and roles in both layouts, then one call per copy, setting and layout.
-    std::vector<Call> calls;
+    std::vector<SpanCall> calls;
     for (unsigned s = 0; s < 32; ++s) {
         if (!(fc.samplers & bit(s))) continue;
         ref::SpanRequest r = fc.r;
@@ -183,41 +127,13 @@ TEST_P(SpanFarRows, EveryPathFormsWideRowOffsets) {
                 << "setting " << s << layout << ": the case no longer takes its path";
             ASSERT_EQ(role_letters(want), roles) << "setting " << s << layout << ": the group roles moved";
             for (const Copy& c : runnable_copies()) {
-                Call call{std::string(c.isa) + " setting " + std::to_string(s) + layout, &c, s, planes, r, want, {}};
+                SpanCall call{std::string(c.isa) + " setting " + std::to_string(s) + layout, &c, s, planes, r, want, {}};
                 call.prepare();
                 calls.push_back(std::move(call));
             }
         }
     }
-    ASSERT_FALSE(calls.empty());
-
-    // Every call in one child, which records how far it got, so a fault names the call.
-    GuardedBuffer shared(sizeof(int) * (calls.size() + 1));
-    int* reached = shared.as<int>();
-    int* results = reached + 1;
-    *reached = -1;
-    const ImageDescriptor* d = img.desc();
-    const ChildOutcome o = in_child([&] {
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-            *reached = static_cast<int>(i);
-            results[i] = calls[i].run(d);
-        }
-    });
-    ASSERT_TRUE(o.clean()) << o.describe() << " in call " << calls[*reached].what;
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        Call& c = calls[i];
-        EXPECT_EQ(results[i], 0) << c.what;
-        EXPECT_TRUE(c.watch_intact()) << c.what << ": a byte before the output was written";
-        int shown = 0;
-        for (uint64_t n = 0; n < 4 * c.groups(); ++n) {
-            const ref::Lanes got = c.element(n);
-            if (got == c.want.pixels[n] || ++shown > 4) continue;
-            ADD_FAILURE() << c.what << ": element " << n << " (group role " << ref::span_role_name(c.want.roles[n / 4])
-                          << ") got " << std::hex << got[0] << " " << got[1] << " " << got[2] << " " << got[3]
-                          << " want " << c.want.pixels[n][0] << " " << c.want.pixels[n][1] << " "
-                          << c.want.pixels[n][2] << " " << c.want.pixels[n][3];
-        }
-    }
+    expect_spans(calls, img.desc());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpanFarRows, ::testing::ValuesIn(kCases), u16test::case_name<FarCase>);
