@@ -42,6 +42,8 @@ const Group kNearestRun{{4.5f, 5.5f, 6.5f, 7.5f}, {2.5f, 2.5f, 2.5f, 2.5f}, Path
 const Group kFiveRun{{3.75f, 5.0f, 6.25f, 6.8f}, {2.25f, 2.25f, 2.25f, 2.25f}, Path::Contiguous};
 // Columns 0..7 (lane k blends columns 2k and 2k + 1) on rows 1 and 2.
 const Group kStride2{{1.0f, 2.75f, 5.25f, 7.0f}, {2.25f, 2.25f, 2.25f, 2.25f}, Path::Stride2};
+// Columns 3..7 as kFiveRun, on rows 0 and 1.
+const Group kFiveRunTop{{3.75f, 5.0f, 6.25f, 6.8f}, {0.75f, 0.75f, 0.75f, 0.75f}, Path::Contiguous};
 
 // Named for the group, the lane and how the lane breaks the group's pattern.
 struct ChoiceCase {
@@ -77,6 +79,18 @@ const ChoiceCase kCases[] = {
     {"five texel run lane 1 on one x texel", &kFiveRun, 1, 5.5f, 2.25f, kLinear},
     {"five texel run lane 2 on one x texel", &kFiveRun, 2, 6.5f, 2.25f, kLinear},
     {"five texel run lane 3 on one x texel", &kFiveRun, 3, 7.5f, 2.25f, kLinear},
+    // The rows of the lanes are tested as two conditions, one per row index: a lane on the centre
+    // of the group's second row has another first row and the same second row; a lane clamped
+    // onto row 0 from above, in a group on rows 0 and 1, has the same first row and another
+    // second row (row 0, with a weight that must not blend row 1 in).
+    {"five texel run lane 0 on one y texel", &kFiveRun, 0, 3.75f, 2.5f, kLinear},
+    {"five texel run lane 1 on one y texel", &kFiveRun, 1, 5.0f, 2.5f, kLinear},
+    {"five texel run lane 2 on one y texel", &kFiveRun, 2, 6.25f, 2.5f, kLinear},
+    {"five texel run lane 3 on one y texel", &kFiveRun, 3, 6.8f, 2.5f, kLinear},
+    {"five texel run on the top rows lane 0 clamped onto row 0", &kFiveRunTop, 0, 3.75f, 0.25f, kClamping},
+    {"five texel run on the top rows lane 1 clamped onto row 0", &kFiveRunTop, 1, 5.0f, 0.25f, kClamping},
+    {"five texel run on the top rows lane 2 clamped onto row 0", &kFiveRunTop, 2, 6.25f, 0.25f, kClamping},
+    {"five texel run on the top rows lane 3 clamped onto row 0", &kFiveRunTop, 3, 6.8f, 0.25f, kClamping},
     // Stride-2 run: another row pair, one column further, on the centre of its second column,
     // clamped at the edge so that its two x texels are one (only the first and the last lane
     // can reach an edge inside the group).
