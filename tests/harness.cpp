@@ -272,7 +272,7 @@ void PagedRows::fill_random(uint64_t seed) {
 // ---------------------------------------------------------------------------------------------
 SparseImage::SparseImage(int64_t rowPitch, int64_t slicePitch, int32_t width, int32_t height,
                          int32_t depth)
-    : width_(width) {
+    : width_(width), height_(height), depth_(depth) {
     const std::size_t ps = page_size();
     const std::size_t lead = (std::size_t{1} << 31) + ps;  // the reach of a negative 32-bit offset
     const std::size_t bytes =
@@ -324,6 +324,11 @@ uint8_t* SparseImage::open_row(int32_t y, int32_t z, uint64_t seed) {
     for (int32_t x = 0; x < width_; ++x)
         for (int c = 0; c < 3; ++c) put16(row + 6 * x + 2 * c, static_cast<uint16_t>(rng.u32()));
     return row;
+}
+
+void SparseImage::open_rows(uint64_t seed) {
+    for (int32_t z = 0; z < depth_; ++z)
+        for (int32_t y = 0; y < height_; ++y) open_row(y, z, seed + static_cast<uint64_t>(z) * height_ + y);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -168,9 +168,13 @@ public:
     // Row (y, z) made readable and writable, exactly the pages that hold it, and filled with
     // texels drawn from the seed; returns its first texel.
     uint8_t* open_row(int32_t y, int32_t z, uint64_t seed);
+    // Every row of every slice opened as open_row does, each with a seed of its own; the gaps
+    // between rows stay PROT_NONE. With a pitch that is a multiple of the page size, every row
+    // then ends right before an inaccessible page, as the last one does.
+    void open_rows(uint64_t seed);
 
 private:
-    int32_t width_ = 0;
+    int32_t width_ = 0, height_ = 0, depth_ = 0;
     std::size_t reserve_ = 0;
     bool ok_ = false;
     uint8_t* base_ = nullptr;

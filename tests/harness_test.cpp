@@ -124,4 +124,23 @@ TEST(Harness, SparseImageOpensOnlyItsRowsAndEndsBeforeAGuard) {
     EXPECT_TRUE(in_child([&] { touch_read(img.data() - (int64_t{1} << 31)); }).killed_by(SIGSEGV));
 }
 
+// Every row open, each row the same page offset from its page: every row's last byte ends its
+// page, and the gaps between rows, the reach of a truncated offset included, fault.
+TEST(Harness, SparseImageOpensEveryRowAndKeepsTheGaps) {
+    const int64_t pitch = (int64_t{1} << 30) + 4096;
+    SparseImage img(pitch, 0, 16, 6, 1);
+    if (!img.ok()) GTEST_SKIP() << "cannot reserve address space";
+    img.open_rows(7);
+    for (int32_t y = 0; y < 6; ++y) {
+        uint8_t* row = img.texel(0, y);
+        EXPECT_TRUE(in_child([&] { touch_write(row); touch_read(row + 95); }).clean()) << y;
+        EXPECT_TRUE(in_child([&] { touch_read(row + 96); }).killed_by(SIGSEGV)) << y;
+        EXPECT_TRUE(in_child([&] { touch_read(row + pitch / 2); }).killed_by(SIGSEGV)) << y;
+    }
+    // Row 4's offset taken modulo 2^32 lies four pages past row 0.
+    EXPECT_TRUE(in_child([&] { touch_read(img.data() + static_cast<uint32_t>(4 * pitch)); }).killed_by(SIGSEGV));
+    // Each row has texels of its own.
+    EXPECT_NE(std::memcmp(img.texel(0, 0), img.texel(0, 1), 96), 0);
+}
+
 }  // namespace
