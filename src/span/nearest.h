@@ -40,6 +40,24 @@ struct CarriedRowX {
     U16_INLINE void next(const ImageDescriptor* d) { idx.advance(d); }
     U16_INLINE IndexVector index(const Request&, uint64_t) const { return idx; }
 
+    // The whole span inside the row with every element index exact: one run of texels from
+    // element 0's column, what the tests of the groups one by one find. Lane 0 of group 0 and lane
+    // 3 of the last group are the extremes, as the carried vector holds them.
+    template <class L>
+    U16_INLINE bool whole_span(const Request& q, const L& out) const {
+        const ImageDescriptor* d = q.d;
+        const uint64_t G = q.groups;
+        const int64_t lastIndex = int64_t{q.start} + static_cast<int64_t>(4 * G) - 1;
+        if (!(G < (uint64_t{1} << 22) && q.start > -(1 << 24) && lastIndex < (1 << 24))) return false;
+        const __m128 ends = _mm_cvtepi32_ps(_mm_setr_epi32(q.start, static_cast<int32_t>(lastIndex), 0, 0));
+        const __m128 x = line.x(ends);
+        if (!(lane_f<0>(x) >= 0.0f && lane_f<1>(x) < d->size[0])) return false;
+        const int32_t tx = _mm_cvttss_si32(x);
+        if (int64_t{tx} + static_cast<int64_t>(4 * G) - 1 > d->maxIndex[0]) return false;
+        out.store_runs(d, 0, texel_address(d, tx, _mm_cvttss_si32(broadcast<1>(q.origin))), G);
+        return true;
+    }
+
     // While every lane is inside: where every element index is exact, group g's lanes sit at
     // x0 + float(start + 4g + k) and lane 3 is the largest, so the groups that stay below W end
     // where that one float sum reaches W, found once by bisection; further out each group is
@@ -103,6 +121,25 @@ struct AdditiveRowX {
         return IndexVector(fresh_index(q.d, q.start, g));
     }
 
+    // The whole span inside the row: the interior's tests below for group 0, when they find that
+    // it covers every group.
+    template <class L>
+    U16_INLINE bool whole_span(const Request& q, const L& out) const {
+        const ImageDescriptor* d = q.d;
+        const uint64_t G = q.groups;
+        if (G >= (uint64_t{1} << 31) || !mask_of(_mm_cmpge_ps(v, _mm_setzero_ps())).all()) return false;
+        __m128 m = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+        m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+        const float len = ((d->size[0] + 0.5f) - _mm_cvtss_f32(m)) * 0.25f;
+        const int32_t n = _mm_cvttss_si32(_mm_set_ss(len));
+        if (!(static_cast<float>(n) > 0.0f) || static_cast<int64_t>(G) > n) return false;
+        const int32_t ix = _mm_cvttss_si32(v);
+        const int64_t width = int64_t{d->maxIndex[0]} + 1;
+        if (!(ix >= 0 && ix <= width && static_cast<int64_t>(G) <= (width - ix) / 4)) return false;
+        out.store_runs(d, 0, texel_address(d, ix, _mm_cvttss_si32(broadcast<1>(q.origin))), G);
+        return true;
+    }
+
     // The interior's length decided once from the float coordinate: (W + 0.5 - min x) / 4 groups,
     // at most those left; x of the group after it is x + 4.0 x length.
     template <unsigned S, class L>
@@ -148,6 +185,7 @@ U16_INLINE void nearest_row_run(const Request& q, const L& out) {
     const __m128 y = broadcast<1>(q.origin);
     const __m128 zero = _mm_setzero_ps();
     RowXOf<L::kNearestRowX> xs(q);
+    if (xs.whole_span(q, out)) return;
     uint64_t g = 0;
     // A NaN lane is not >= 0: a group of them is the border too.
     while (g < G && mask_of(_mm_cmpge_ps(xs.x(), zero)).none()) {
