@@ -61,16 +61,24 @@ struct LinearEntry {
 // from them. Spans whose indices could leave the 32-bit range (an origin beyond it, a step
 // times an element index that wraps, an element index that wraps) go to the general path
 // instead, which forms every coordinate as a float.
-U16_INLINE bool whole_steps_fit(float f, int32_t i0, int32_t i1, int32_t d, int32_t start,
-                                     uint64_t groups) {
-    if (!(f >= -2147483648.0f && f < 2147483648.0f)) return false;
-    if (groups > (uint64_t{1} << 31)) return false;
-    const int64_t m0 = start;
-    const int64_t m1 = int64_t{start} + static_cast<int64_t>(4 * groups) - 1;
-    if (m1 > INT32_MAX) return false;
-    const int64_t p0 = int64_t{d} * m0, p1 = int64_t{d} * m1;
-    const int64_t lo = (i0 < i1 ? i0 : i1) + (p0 < p1 ? p0 : p1);
-    const int64_t hi = (i0 < i1 ? i1 : i0) + (p0 < p1 ? p1 : p0);
+struct ElementRange {
+    bool fits;            // every element index start .. last is a 32-bit value
+    int64_t first, last;
+};
+U16_INLINE ElementRange element_range(int32_t start, uint64_t groups) {
+    if (groups > (uint64_t{1} << 31)) return {false, 0, 0};
+    const int64_t last = int64_t{start} + static_cast<int64_t>(4 * groups) - 1;
+    return {last <= INT32_MAX, start, last};
+}
+// One axis: i0 + d x m and i1 + d x m for every element index m stay 32-bit values. f is the
+// floor of the origin, i0 its index and i1 the same or the next.
+U16_INLINE bool whole_steps_fit(float f, int32_t i0, int32_t i1, int32_t d, const ElementRange& r) {
+    if (!r.fits || !(f >= -2147483648.0f && f < 2147483648.0f)) return false;
+    if (d == 0) return true;
+    // last > first: d x first is the smaller product for d > 0, the larger for d < 0.
+    const int64_t p0 = int64_t{d} * r.first, p1 = int64_t{d} * r.last;
+    const int64_t lo = (i0 < i1 ? i0 : i1) + (d > 0 ? p0 : p1);
+    const int64_t hi = (i0 < i1 ? i1 : i0) + (d > 0 ? p1 : p0);
     return lo >= INT32_MIN && hi <= INT32_MAX;
 }
 
@@ -140,8 +148,9 @@ U16_INLINE LinearEntry linear_entry(const Request& q) {
         e.route = LinearCase::Single;
         return e;
     }
-    const bool fitX = whole_steps_fit(lane_f<0>(f), e.i0x, e.i1x, e.dx, q.start, q.groups);
-    const bool fitY = whole_steps_fit(lane_f<1>(f), e.i0y, e.i1y, e.dy, q.start, q.groups);
+    const ElementRange range = element_range(q.start, q.groups);
+    const bool fitX = whole_steps_fit(lane_f<0>(f), e.i0x, e.i1x, e.dx, range);
+    const bool fitY = whole_steps_fit(lane_f<1>(f), e.i0y, e.i1y, e.dy, range);
     if (!(fitX && fitY)) return e;
     e.route = zeroY ? LinearCase::RowRun : LinearCase::Diagonal;
     return e;

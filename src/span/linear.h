@@ -173,6 +173,7 @@ U16_INLINE void fractional_path(const Request& q, const LinearEntry& e, const L&
 template <Mode M, class L>
 U16_INLINE void crossing_groups(const Request& q, const LinearEntry& e, const L& out, uint64_t g0, uint64_t g1,
                                 bool alongRow) {
+    if (g0 >= g1) return;
     const Line line(e.o, q.step);
     for (uint64_t g = g0; g < g1; ++g) {
         const __m128 i = fresh_index(q.d, q.start, g);
