@@ -31,10 +31,11 @@ U16_INLINE NearestRoute nearest_route(const Request& q) {
     const bool row = !(dy < 0.0f || dy > 0.0f) && !(dx < one || dx > one);
     if (!row) return NearestRoute::General;
     const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(q.count) - 1u);
-    const __m128 m = _mm_and_ps(_mm_cvtepi32_ps(_mm_set1_epi32(n)), slot_ps(write_anchor(q.d), wc::kAbsMask));
-    const __m128 limit = _mm_add_ps(slot_ps(consts, rc::kOne), _mm_mul_ps(m, _mm_set1_ps(-0x1p-23f)));
-    const __m128 frac = _mm_sub_ps(q.origin, floor_ps(q.origin));
-    if (_mm_cvtss_f32(frac) >= _mm_cvtss_f32(limit)) return NearestRoute::General;
+    // Lane 0 alone: the same single roundings as the vector form.
+    const float m = _mm_cvtss_f32(abs_ps(_mm_cvtsi32_ss(_mm_setzero_ps(), n)));
+    const float limit = one + m * -0x1p-23f;
+    const float frac = _mm_cvtss_f32(_mm_sub_ss(q.origin, floor_ps(q.origin)));
+    if (frac >= limit) return NearestRoute::General;
     const float y0 = lane_f<1>(q.origin);
     return (y0 >= 0.0f && q.d->size[1] > y0) ? NearestRoute::RowRun : NearestRoute::Border;
 }

@@ -80,6 +80,13 @@ U16_INLINE Planes centre_planes(const Frame<true>& f, uintptr_t a, int64_t strid
     }
 }
 
+// The texel at a (its six bytes) in lane 0 of each plane, scaled: the neighbour a sliding blend
+// takes from the next block, which only lane 0 of it enters.
+U16_INLINE Planes neighbour_planes(const Frame<true>& f, uintptr_t a) {
+    const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(widen_words(load_texel_words(a))), f.scale);
+    return {v, broadcast<1>(v), broadcast<2>(v), f.alpha_plane()};
+}
+
 // p - w p on every plane: a row blended with a border row below it.
 U16_INLINE Planes fade(const Planes& p, __m128 w) {
     return {_mm_sub_ps(p.r, _mm_mul_ps(w, p.r)), _mm_sub_ps(p.g, _mm_mul_ps(w, p.g)),
@@ -197,7 +204,7 @@ U16_INLINE void plane_rows(const Frame<true>& f, const Interior& in, int64_t wid
 #pragma GCC unroll 2
         for (int j = 0; j < N; ++j) {
             const uintptr_t t = a[j] + static_cast<uintptr_t>(toPast);
-            v[j] = blend(cur[j], inRow ? texels4(f, t, t, t, t) : outer(cur[j]), !inRow);
+            v[j] = blend(cur[j], inRow ? neighbour_planes(f, t) : outer(cur[j]), !inRow);
         }
         put(g, v);
     }
