@@ -44,19 +44,30 @@ U16_INLINE void sort_run_words(__m128i p, __m128i q, __m128i& rg, __m128i& bx) {
 // order the lanes, and a mask and two shifts split the words: fewer shuffles than byte shuffles
 // or word interleaves need; with Reverse they put the texels in lanes 3 .. 0 at no cost. The loads
 // read exactly the 24 bytes, none beyond.
+//
+// run4_word_pairs stops before the split: rg holds (r, g) and gb (g, b) of texel k in lane k.
+struct WordPairs {
+    __m128i rg, gb;
+};
 template <bool Reverse = false>
-U16_INLINE void run4_words(uintptr_t a, __m128i& w0, __m128i& w1, __m128i& w2) {
+U16_INLINE WordPairs run4_word_pairs(uintptr_t a) {
     auto load16 = [](uintptr_t p) U16_ALWAYS_INLINE {
         return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     };
     const __m128 p0 = load16(a), p2 = load16(a + 2), p6 = load16(a + 6), p8 = load16(a + 8);
     // (rg0, rg2, rg1, rg3) and (gb0, gb2, gb1, gb3), then lanes in texel order (or reversed).
     constexpr int order = Reverse ? _MM_SHUFFLE(0, 2, 1, 3) : _MM_SHUFFLE(3, 1, 2, 0);
-    const __m128i rg = _mm_shuffle_epi32(_mm_castps_si128(_mm_shuffle_ps(p0, p6, _MM_SHUFFLE(3, 0, 3, 0))), order);
-    const __m128i gb = _mm_shuffle_epi32(_mm_castps_si128(_mm_shuffle_ps(p2, p8, _MM_SHUFFLE(3, 0, 3, 0))), order);
-    w0 = _mm_and_si128(rg, _mm_set1_epi32(0xFFFF));
-    w1 = _mm_srli_epi32(rg, 16);
-    w2 = _mm_srli_epi32(gb, 16);
+    return {_mm_shuffle_epi32(_mm_castps_si128(_mm_shuffle_ps(p0, p6, _MM_SHUFFLE(3, 0, 3, 0))), order),
+            _mm_shuffle_epi32(_mm_castps_si128(_mm_shuffle_ps(p2, p8, _MM_SHUFFLE(3, 0, 3, 0))), order)};
+}
+U16_INLINE __m128i low_words(__m128i v) { return _mm_and_si128(v, _mm_set1_epi32(0xFFFF)); }
+U16_INLINE __m128i high_words(__m128i v) { return _mm_srli_epi32(v, 16); }
+template <bool Reverse = false>
+U16_INLINE void run4_words(uintptr_t a, __m128i& w0, __m128i& w1, __m128i& w2) {
+    const WordPairs w = run4_word_pairs<Reverse>(a);
+    w0 = low_words(w.rg);
+    w1 = high_words(w.rg);
+    w2 = high_words(w.gb);
 }
 
 // P = [W0 W1 W2 W3 | W3 W4 W5 W6] and Q = [W6 W7 W8 W9 | W8 W9 W10 W11] (words of the run).

@@ -158,35 +158,43 @@ U16_INLINE void plane_rows(const Frame<true>& f, const Interior& in, int64_t wid
         if constexpr (N == 2) {
             // Both rows at once: the first row's block in the low half of a pair, the second
             // row's in the high half, and the same operations on each lane as below.
+            // The word pairs of both rows' blocks are sorted first and split one channel at a
+            // time; each channel is blended and handed on before the next one is formed, so few
+            // values are live at once.
             struct Wide {
                 Pair r, g, b;
             };
             const Pair scale = pair_of(f.scale, f.scale), wx2 = pair_of(wx, wx);
             auto wide = [&](__m128i lo, __m128i hi) U16_ALWAYS_INLINE { return pair_mul(pair_from_int(lo, hi), scale); };
-            auto block2 = [&](intptr_t off) U16_ALWAYS_INLINE {
-                __m128i r0, g0, b0, r1, g1, b1;
-                run4_words<leftward>(a[0] + static_cast<uintptr_t>(off), r0, g0, b0);
-                run4_words<leftward>(a[1] + static_cast<uintptr_t>(off), r1, g1, b1);
-                return Wide{wide(r0, r1), wide(g0, g1), wide(b0, b1)};
+            auto pairs = [&](intptr_t off, WordPairs (&w)[2]) U16_ALWAYS_INLINE {
+                w[0] = run4_word_pairs<leftward>(a[0] + static_cast<uintptr_t>(off));
+                w[1] = run4_word_pairs<leftward>(a[1] + static_cast<uintptr_t>(off));
             };
-            auto halves = [&](const Wide& w, Planes (&out)[N]) U16_ALWAYS_INLINE {
-                const __m128 one = f.alpha_plane();
-                out[0] = {pair_lo(w.r), pair_lo(w.g), pair_lo(w.b), one};
-                out[1] = {pair_hi(w.r), pair_hi(w.g), pair_hi(w.b), one};
+            // One channel of the group from its block c and the next block's n; n becomes c.
+            auto channel = [&](Pair& c, Pair n, __m128& top, __m128& bottom) U16_ALWAYS_INLINE {
+                const Pair sh = pair_shift_in(c, n);
+                const Pair b = leftward ? pair_lerp(sh, c, wx2) : pair_lerp(c, sh, wx2);
+                top = pair_lo(b);
+                bottom = pair_hi(b);
+                c = n;
             };
             // The block of this group, and of the next one: 24 bytes on, or 24 back.
             constexpr intptr_t kThis = leftward ? -12 : 0, kNext = leftward ? -36 : 24;
-            Wide c = block2(kThis);
+            WordPairs w[2];
+            pairs(kThis, w);
+            Wide c{wide(low_words(w[0].rg), low_words(w[1].rg)), wide(high_words(w[0].rg), high_words(w[1].rg)),
+                   wide(high_words(w[0].gb), high_words(w[1].gb))};
+            const __m128 one = f.alpha_plane();
+            v[0].a = v[1].a = one;
             for (; g + 1 < in.g1; ++g, x += leftward ? -4 : 4, a[0] += kGroup, a[1] += kGroup) {
-                const Wide n = block2(kNext);
-                const Pair sr = pair_shift_in(c.r, n.r), sg = pair_shift_in(c.g, n.g), sb = pair_shift_in(c.b, n.b);
-                const Wide b = leftward ? Wide{pair_lerp(sr, c.r, wx2), pair_lerp(sg, c.g, wx2), pair_lerp(sb, c.b, wx2)}
-                                        : Wide{pair_lerp(c.r, sr, wx2), pair_lerp(c.g, sg, wx2), pair_lerp(c.b, sb, wx2)};
-                halves(b, v);
+                pairs(kNext, w);
+                channel(c.r, wide(low_words(w[0].rg), low_words(w[1].rg)), v[0].r, v[1].r);
+                channel(c.g, wide(high_words(w[0].rg), high_words(w[1].rg)), v[0].g, v[1].g);
+                channel(c.b, wide(high_words(w[0].gb), high_words(w[1].gb)), v[0].b, v[1].b);
                 put(g, v);
-                c = n;
             }
-            halves(c, cur);
+            cur[0] = {pair_lo(c.r), pair_lo(c.g), pair_lo(c.b), one};
+            cur[1] = {pair_hi(c.r), pair_hi(c.g), pair_hi(c.b), one};
         } else {
             cur[0] = block(a[0]);
             // Every group but the last: the next block lies inside the row.
