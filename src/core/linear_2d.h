@@ -42,25 +42,25 @@ struct Sample {
 };
 
 template <RowForm form>
-U16_INLINE __m128 row_value(const Sample& s, uintptr_t a, const unsigned char* rc) {
+U16_INLINE __m128 row_value(const Sample& s, uintptr_t a, const unsigned char* consts) {
     if constexpr (form == RowForm::Single) {
-        return single_texel(a, rc);
+        return single_texel(a, consts);
     } else if constexpr (form == RowForm::Pair) {
-        return pair_texels(a, s.wx, rc);
+        return pair_texels(a, s.wx, consts);
     } else {
         // Column M.x is the first value of the blend, column 0 the second.
-        const __m128 last = single_texel(a, rc);
-        return lerp(last, single_texel(a - static_cast<uintptr_t>(s.wrapBack), rc), s.wx);
+        const __m128 last = single_texel(a, consts);
+        return lerp(last, single_texel(a - static_cast<uintptr_t>(s.wrapBack), consts), s.wx);
     }
 }
 
 // y blend within a slice, then the z blend of the two slices (3D only).
 template <RowForm form, int axes>
-U16_INLINE __m128 blend_rows(const Sample& s, const unsigned char* rc) {
+U16_INLINE __m128 blend_rows(const Sample& s, const unsigned char* consts) {
     auto slice = [&](uintptr_t a) U16_ALWAYS_INLINE {
-        const __m128 top = row_value<form>(s, a, rc);
+        const __m128 top = row_value<form>(s, a, consts);
         if (s.exact & 2) return top;
-        return lerp(top, row_value<form>(s, a + static_cast<uintptr_t>(s.rowStep), rc), s.wy);
+        return lerp(top, row_value<form>(s, a + static_cast<uintptr_t>(s.rowStep), consts), s.wy);
     };
     const __m128 first = slice(s.a);
     if (axes == 2 || (s.exact & 4)) return first;
@@ -69,12 +69,12 @@ U16_INLINE __m128 blend_rows(const Sample& s, const unsigned char* rc) {
 
 // The x test decides the row form once for the whole sample.
 template <Mode mode, int axes>
-U16_INLINE __m128 inside_paths(const Sample& s, const unsigned char* rc) {
-    if (s.exact & 1) return blend_rows<RowForm::Single, axes>(s, rc);
+U16_INLINE __m128 inside_paths(const Sample& s, const unsigned char* consts) {
+    if (s.exact & 1) return blend_rows<RowForm::Single, axes>(s, consts);
     if constexpr (mode == Mode::Repeat) {
-        if (s.i1x <= s.i0x) return blend_rows<RowForm::Wrap, axes>(s, rc);
+        if (s.i1x <= s.i0x) return blend_rows<RowForm::Wrap, axes>(s, consts);
     }
-    return blend_rows<RowForm::Pair, axes>(s, rc);
+    return blend_rows<RowForm::Pair, axes>(s, consts);
 }
 
 // Clamp to border touching the outside: texel by texel, each scaled first, zero for every outside
@@ -82,10 +82,10 @@ U16_INLINE __m128 inside_paths(const Sample& s, const unsigned char* rc) {
 // wherever they are read (the stage guarantees it), also where the first is index -1.
 template <int axes>
 U16_INLINE __m128 border_texel_path(const Sample& s, const ImageDescriptor* d,
-                                     const unsigned char* rc) {
+                                     const unsigned char* consts) {
     const __m128 zero = _mm_setzero_ps();
     auto texel = [&](uintptr_t a, bool outside) U16_ALWAYS_INLINE {
-        return outside ? zero : single_texel(a, rc);
+        return outside ? zero : single_texel(a, consts);
     };
     auto row = [&](uintptr_t a, bool outside) U16_ALWAYS_INLINE {
         if (outside) return zero;
@@ -109,7 +109,7 @@ U16_INLINE __m128 border_texel_path(const Sample& s, const ImageDescriptor* d,
 template <Sampler S, int axes>
 U16_INLINE __m128 linear_read(const ImageDescriptor* d, __m128 c, uintptr_t base) {
     constexpr Mode mode = S.mode();
-    const unsigned char* rc = read_anchor(d);
+    const unsigned char* consts = read_anchor(d);
     const __m128i m = max_index_of(d);
     const LinearAxes ax = linear_axes<S>(c, size_of(d), m);
 
@@ -144,9 +144,9 @@ U16_INLINE __m128 linear_read(const ImageDescriptor* d, __m128 c, uintptr_t base
 
     if constexpr (mode == Mode::Border) {
         constexpr int lanes = axes == 3 ? 0x7 : 0x3;
-        if ((ax.out0 | ax.out1) & lanes) return border_texel_path<axes>(s, d, rc);
+        if ((ax.out0 | ax.out1) & lanes) return border_texel_path<axes>(s, d, consts);
     }
-    return inside_paths<mode, axes>(s, rc);
+    return inside_paths<mode, axes>(s, consts);
 }
 
 // 2D images, and 1D images read as one row of a 2D image.

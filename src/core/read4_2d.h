@@ -104,7 +104,7 @@ U16_INLINE Planes linear_tail(const Frame<Transposed>& f, const LinearAxes& ax, 
     if (mask_of(_mm_and_si128(_mm_cmpeq_epi32(ay.i0, broadcast<0>(ay.i0)),
                            _mm_cmpeq_epi32(ay.i1, broadcast<0>(ay.i1))))
             .all()) {
-        const __m128i k = slot_si(f.rc, rc::kLaneIndex);
+        const __m128i k = slot_si(f.consts, rc::kLaneIndex);
         const __m128i x0b = broadcast<0>(ax.i0), x1b = broadcast<0>(ax.i1);
         const __m128i a1 = _mm_sub_epi32(ax.i0, k), b1 = _mm_sub_epi32(ax.i1, k);
         const bool contiguous =

@@ -44,19 +44,19 @@ template <bool Transposed>
 struct Frame {
     uintptr_t data;
     int64_t pitch;
-    const unsigned char* rc;
+    const unsigned char* consts;
     __m128 scale;
 
     U16_INLINE explicit Frame(const ImageDescriptor* d)
-        : data(data_of(d)), pitch(d->rowPitch), rc(read_anchor(d)),
-          scale(slot_ps(rc, rc::kReadScale)) {}
+        : data(data_of(d)), pitch(d->rowPitch), consts(read_anchor(d)),
+          scale(slot_ps(consts, rc::kReadScale)) {}
 
     U16_INLINE __m128 alpha_plane() const {
-        if constexpr (Transposed) return slot_ps(rc, rc::kOne);
+        if constexpr (Transposed) return slot_ps(consts, rc::kOne);
         else return _mm_set1_ps(1.0f);
     }
     U16_INLINE __m128i high_word_mask() const {
-        if constexpr (Transposed) return slot_si(rc, rc::kHighWordMask);
+        if constexpr (Transposed) return slot_si(consts, rc::kHighWordMask);
         else return _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
     }
     // Texel (x, y) of the frame's plane.

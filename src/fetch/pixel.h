@@ -14,13 +14,13 @@
 namespace u16::U16_NS {
 
 // One texel: its six bytes, scaled, alpha 1.0.
-U16_INLINE __m128 single_texel(uintptr_t address, const unsigned char* rc) {
-    return to_float_pixel(load_texel(address), rc);
+U16_INLINE __m128 single_texel(uintptr_t address, const unsigned char* consts) {
+    return to_float_pixel(load_texel(address), consts);
 }
 
 // The texels at A and A + 6: the twelve bytes as two overlapping 8-byte loads at A and A + 4,
 // blended per channel on the stored values (exact as floats), then scaled once.
-U16_INLINE __m128 pair_texels(uintptr_t address, __m128 wx, const unsigned char* rc) {
+U16_INLINE __m128 pair_texels(uintptr_t address, __m128 wx, const unsigned char* consts) {
     const auto* p = reinterpret_cast<const unsigned char*>(address);
     uint64_t first, second;
     std::memcpy(&first, p, 8);       // r0 g0 b0 r1
@@ -31,8 +31,8 @@ U16_INLINE __m128 pair_texels(uintptr_t address, __m128 wx, const unsigned char*
     const __m128i zero = _mm_setzero_si128();
     const __m128 a = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
     const __m128 b = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words, zero));
-    const __m128 scaled = _mm_mul_ps(lerp(a, b, wx), slot_ps(rc, rc::kReadScale));
-    return pair_alpha_one(scaled, rc);
+    const __m128 scaled = _mm_mul_ps(lerp(a, b, wx), slot_ps(consts, rc::kReadScale));
+    return pair_alpha_one(scaled, consts);
 }
 
 }  // namespace u16::U16_NS

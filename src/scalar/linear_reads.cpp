@@ -46,20 +46,20 @@ U16_INLINE __m128 read_2d_arr(const ImageDescriptor* d, __m128 c) {
 template <unsigned S, bool array>
 U16_INLINE __m128 read_1d_border(const ImageDescriptor* d, __m128 c) {
     constexpr Sampler sampler{S};
-    const unsigned char* rc = read_anchor(d);
+    const unsigned char* consts = read_anchor(d);
     const LinearAxes ax = linear_axes<sampler>(c, size_of(d), max_index_of(d));
     const uintptr_t base = array ? layer_base(d, c) : data_of(d);
     const uintptr_t a = texel_address(base, 0, lane_i32<0>(ax.i0), 0);
     const __m128 wx = broadcast<0>(ax.w);
     const bool out0 = ax.out0 & 1, out1 = ax.out1 & 1, exact = ax.exact & 1;
-    if (!out0 && !out1) return exact ? single_texel(a, rc) : pair_texels(a, wx, rc);
+    if (!out0 && !out1) return exact ? single_texel(a, consts) : pair_texels(a, wx, consts);
     // Nothing inside, or a texel centre outside: the border colour, even for a weight that is
     // not finite.
     const __m128 zero = _mm_setzero_ps();
     if (exact || (out0 && out1)) return zero;
     // One texel inside, scaled before the blend; alpha becomes its weight.
-    if (out1) return lerp(single_texel(a, rc), zero, wx);
-    return lerp(zero, single_texel(a + kBytesPerTexel, rc), wx);
+    if (out1) return lerp(single_texel(a, consts), zero, wx);
+    return lerp(zero, single_texel(a + kBytesPerTexel, consts), wx);
 }
 
 }  // namespace
