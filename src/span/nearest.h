@@ -121,37 +121,41 @@ struct AdditiveRowX {
         return IndexVector(fresh_index(q.d, q.start, g));
     }
 
+    // The interior's length in groups from the float coordinate: (W + 0.5 - min x) / 4,
+    // truncated, 0 where that is not above 0.
+    U16_INLINE int32_t length(const ImageDescriptor* d) const {
+        __m128 m = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+        m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+        const float len = ((d->size[0] + 0.5f) - _mm_cvtss_f32(m)) * 0.25f;
+        const int32_t n = _mm_cvttss_si32(_mm_set_ss(len));
+        return static_cast<float>(n) > 0.0f ? n : 0;
+    }
+    // The whole groups of texels the row still holds from column ix on.
+    static U16_INLINE int64_t room(const ImageDescriptor* d, int32_t ix) {
+        const int64_t width = int64_t{d->maxIndex[0]} + 1;
+        return ix >= 0 && ix <= width ? (width - ix) / 4 : 0;
+    }
+
     // The whole span inside the row: the interior's tests below for group 0, when they find that
     // it covers every group.
     template <class L>
     U16_INLINE bool whole_span(const Request& q, const L& out) const {
         const ImageDescriptor* d = q.d;
-        const uint64_t G = q.groups;
-        if (G >= (uint64_t{1} << 31) || !mask_of(_mm_cmpge_ps(v, _mm_setzero_ps())).all()) return false;
-        __m128 m = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
-        m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
-        const float len = ((d->size[0] + 0.5f) - _mm_cvtss_f32(m)) * 0.25f;
-        const int32_t n = _mm_cvttss_si32(_mm_set_ss(len));
-        if (!(static_cast<float>(n) > 0.0f) || static_cast<int64_t>(G) > n) return false;
+        const int64_t G = static_cast<int64_t>(q.groups);
+        if (q.groups >= (uint64_t{1} << 31) || !mask_of(_mm_cmpge_ps(v, _mm_setzero_ps())).all()) return false;
         const int32_t ix = _mm_cvttss_si32(v);
-        const int64_t width = int64_t{d->maxIndex[0]} + 1;
-        if (!(ix >= 0 && ix <= width && static_cast<int64_t>(G) <= (width - ix) / 4)) return false;
-        out.store_runs(d, 0, texel_address(d, ix, _mm_cvttss_si32(broadcast<1>(q.origin))), G);
+        if (G > length(d) || G > room(d, ix)) return false;
+        out.store_runs(d, 0, texel_address(d, ix, _mm_cvttss_si32(broadcast<1>(q.origin))), q.groups);
         return true;
     }
 
-    // The interior's length decided once from the float coordinate: (W + 0.5 - min x) / 4 groups,
-    // at most those left; x of the group after it is x + 4.0 x length.
+    // The interior decided once: length() groups, at most those left and those the row holds;
+    // x of the group after it is x + 4.0 x length.
     template <unsigned S, class L>
     U16_INLINE InteriorStop interior(const Request& q, const L& out, uint64_t g) {
         const ImageDescriptor* d = q.d;
         const uint64_t G = q.groups;
-        const float W = d->size[0];
-        __m128 m = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
-        m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
-        const float len = ((W + 0.5f) - _mm_cvtss_f32(m)) * 0.25f;
-        int32_t n = _mm_cvttss_si32(_mm_set_ss(len));
-        if (!(static_cast<float>(n) > 0.0f)) n = 0;
+        int32_t n = length(d);
         int64_t remaining = static_cast<int32_t>(static_cast<uint32_t>(G) - static_cast<uint32_t>(g));
         if (remaining < 0) remaining = 0;
         const int32_t ix = _mm_cvttss_si32(v);
@@ -162,11 +166,9 @@ struct AdditiveRowX {
         } else {
             n = static_cast<int32_t>(remaining);
         }
-        // The texels the row still holds from column ix on.
-        const int64_t width = int64_t{d->maxIndex[0]} + 1;
-        const int64_t room = ix >= 0 && ix <= width ? (width - ix) / 4 : 0;
-        const bool cut = n > room;
-        if (cut) n = static_cast<int32_t>(room);
+        const int64_t fits = room(d, ix);
+        const bool cut = n > fits;
+        if (cut) n = static_cast<int32_t>(fits);
         if (n > 0) {
             out.store_runs(d, g, texel_address(d, ix, _mm_cvttss_si32(broadcast<1>(q.origin))), static_cast<uint64_t>(n));
             g += static_cast<uint64_t>(n);
