@@ -62,7 +62,7 @@ struct CarriedRowX {
     // x0 + float(start + 4g + k) and lane 3 is the largest, so the groups that stay below W end
     // where that one float sum reaches W, found once by bisection; further out each group is
     // tested by itself.
-    template <unsigned S, class L>
+    template <class L>
     U16_INLINE InteriorStop interior(const Request& q, const L& out, uint64_t g) {
         const ImageDescriptor* d = q.d;
         const uint64_t G = q.groups;
@@ -151,7 +151,7 @@ struct AdditiveRowX {
 
     // The interior decided once: length() groups, at most those left and those the row holds;
     // x of the group after it is x + 4.0 x length.
-    template <unsigned S, class L>
+    template <class L>
     U16_INLINE InteriorStop interior(const Request& q, const L& out, uint64_t g) {
         const ImageDescriptor* d = q.d;
         const uint64_t G = q.groups;
@@ -201,7 +201,7 @@ U16_INLINE void nearest_row_run(const Request& q, const L& out) {
         ++g;
     }
     if (g >= G) return;
-    const InteriorStop stop = xs.template interior<S>(q, out, g);
+    const InteriorStop stop = xs.interior(q, out, g);
     g = stop.g;
     if (stop.general) return sampling_loop<S>(q, out, g, xs.index(q, g));
     if (stop.testFar && g < G && mask_of(_mm_cmplt_ps(xs.x(), _mm_set1_ps(d->size[0]))).any()) {
