@@ -39,10 +39,6 @@ inline constexpr float kInf = std::numeric_limits<float>::infinity();
 // The span block is a full sampler block; these are its members.
 inline constexpr const auto& kSamplers = kFullBlockSamplers;
 
-// Test-name suffix of a suite over copies. It belongs beside copy_name in the harness, which does
-// not see gtest.
-inline std::string copy_param_name(const ::testing::TestParamInfo<Copy>& i) { return copy_name(i.param); }
-
 // ---------------------------------------------------------------------------------------------
 // Slots and calls.
 
@@ -292,18 +288,6 @@ inline int expect_reference(Layout l, Where where, const Copy& c, unsigned s, co
     });
     EXPECT_EQ(m.shown, "") << at;
     return m.count;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Images.
-
-// Texel (x, y) of an image set to (r, g, b). The harness's Image has no setter of its own (as
-// PagedRows::set); this one would sit there.
-inline void put_texel(Image& im, int32_t x, int32_t y, uint16_t r, uint16_t g = 0, uint16_t b = 0) {
-    uint8_t* p = im.data() + im.offset(x, y);
-    put16(p, r);
-    put16(p + 2, g);
-    put16(p + 4, b);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -30,7 +30,6 @@ using u16test::span::kInf;
 using u16test::span::kNaN;
 using u16test::span::kSamplers;
 using u16test::span::Layout;
-using u16test::span::put_texel;
 using u16test::span::span_image;
 using unorm16_rgbx::ImageDescriptor;
 namespace span = u16test::span;
@@ -274,7 +273,7 @@ TEST_P(SpanPlain, BlendFormsOfTheWholeTexelPaths) {
     std::memset(im.data(), 0, im.bytes());
     // Step 2: the pair blends the stored values, then scales (scale x 1002.5); step 1 scales each
     // texel first. Rows 1 and 2 equal, so the y blend keeps the row value.
-    for (int y : {1, 2}) put_texel(im, 3, y, 1000), put_texel(im, 4, y, 1005), put_texel(im, 5, y, 1000);
+    for (int y : {1, 2}) im.set(3, y, 1000), im.set(4, y, 1005), im.set(5, y, 1000);
     for (unsigned s : {17u, 18u}) {
         EXPECT_EQ(run_direct(GetParam(), s, im, {4.0f, 2.0f, 2.0f, 0, 0, 4})[0][0], 0x3C7AA0FBu) << s;
         EXPECT_EQ(run_direct(GetParam(), s, im, {4.0f, 2.0f, 1.0f, 0, 0, 4})[0][0], 0x3C7AA0FAu) << s;
@@ -282,7 +281,7 @@ TEST_P(SpanPlain, BlendFormsOfTheWholeTexelPaths) {
     // The diagonal interior blends the stored values as well: 28 and 1028 with w 0.25.
     Image dim(Shape{16, 16}, Guard::After, 2);
     std::memset(dim.data(), 0, dim.bytes());
-    for (int n = 0; n < 4; ++n) put_texel(dim, 2 + n, 2 + n, 28), put_texel(dim, 3 + n, 2 + n, 1028);
+    for (int n = 0; n < 4; ++n) dim.set(2 + n, 2 + n, 28), dim.set(3 + n, 2 + n, 1028);
     for (unsigned s : {17u, 18u}) {
         const auto px = run_direct(GetParam(), s, dim, {2.75f, 2.5f, 1, 1, 0, 4});
         EXPECT_EQ(px[0][0], 0x3B8B008Bu) << s;
@@ -294,7 +293,7 @@ TEST_P(SpanPlain, InteriorKeepsTheOriginsWeight) {
     // coordinate rounds to 4.0 (the four-lane read would give 0.5).
     Image im(Shape{16, 8}, Guard::After, 2);
     std::memset(im.data(), 0, im.bytes());
-    for (int x = 0; x < 16; ++x) put_texel(im, x, 2, x % 2 ? 0 : 65535);
+    for (int x = 0; x < 16; ++x) im.set(x, 2, x % 2 ? 0 : 65535);
     for (unsigned s : {17u, 18u}) {
         const auto px = run_direct(GetParam(), s, im, {3.0000002f, 2.5f, 1, 0, 0, 4});
         EXPECT_EQ(px[1][0], 0x3F000004u) << s;
@@ -314,7 +313,7 @@ TEST_P(SpanPlain, SingleSampleBlendsStoredValues) {
     // 0x3ECCCCCD; scaling each texel first would give 0x3ECCCCCC.
     Image im(Shape{2, 1}, Guard::After, 2);
     std::memset(im.data(), 0, im.bytes());
-    put_texel(im, 0, 0, 65535);
+    im.set(0, 0, 65535);
     for (unsigned s : {17u, 18u}) {
         const auto px = run_direct(GetParam(), s, im, {1.1f, 0.5f, 0, 0, 0, 4});
         for (const auto& p : px) EXPECT_EQ(p[0], 0x3ECCCCCDu) << s;
@@ -526,6 +525,6 @@ TEST(SpanPlainAvx, UpperHalvesClearedOnReturn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, SpanPlain, ::testing::ValuesIn(u16test::runnable_copies()),
-                         span::copy_param_name);
+                         u16test::copy_param_name);
 
 }  // namespace

@@ -336,7 +336,7 @@ TEST_P(SpanAnchors, BorderRowsAndSingleSamples) {
     // 26214 x scale = 0x3ECCCCCD; half outside at (0.25, 0.5): alpha 0.75.
     Image im(Shape{2, 1}, Guard::After, 2);
     std::memset(im.data(), 0, im.bytes());
-    u16test::put16(im.data(), 65535);
+    im.set(0, 0, 65535);
     for (unsigned s : {17u, 18u}) {
         for (const Px& p : run(GetParam(), Case{"", s, 2, 1, 1.1f, 0.5f, 0, 0, 0, 5, ""}, im))
             EXPECT_EQ(bits_of(p[0]), 0x3ECCCCCDu) << s;
@@ -349,13 +349,13 @@ TEST_P(SpanAnchors, BorderRowsAndSingleSamples) {
     // its interior blends with the origin's weight 0x3E4CCCC0 (column 2 red 0, column 3 65535).
     Image row(Shape{16, 8}, Guard::After, 2);
     std::memset(row.data(), 0, row.bytes());
-    u16test::put16(row.data() + row.offset(0, 2), 4321);
-    u16test::put16(row.data() + row.offset(3, 2), 65535);
+    row.set(0, 2, 4321);
+    row.set(3, 2, 65535);
     const auto px = run(GetParam(), Case{"", 18, 16, 8, -5.3f, 2.5f, 1, 0, 0, 12, ""}, row);
     for (int n = 0; n < 4; ++n) EXPECT_EQ(px[n][0], 4321 * kScale) << n;
     EXPECT_EQ(bits_of(px[8][0]), 0x3E4CCCC0u);  // columns 2 and 3: w_x x 1.0
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, SpanAnchors, ::testing::ValuesIn(u16test::runnable_copies()), span::copy_param_name);
+INSTANTIATE_TEST_SUITE_P(Copies, SpanAnchors, ::testing::ValuesIn(u16test::runnable_copies()), u16test::copy_param_name);
 
 }  // namespace

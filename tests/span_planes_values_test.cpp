@@ -40,7 +40,7 @@ span::HandImage formula(int W, int H) {
 }
 void fill_formula(u16test::Image& img) {
     for (int y = 0; y < img.shape().height; ++y)
-        for (int x = 0; x < img.shape().width; ++x) span::put_texel(img, x, y, tex_r(x, y), tex_g(x, y), tex_b(x, y));
+        for (int x = 0; x < img.shape().width; ++x) img.set(x, y, tex_r(x, y), tex_g(x, y), tex_b(x, y));
 }
 
 // One element: R, G, B, A.
