@@ -412,6 +412,25 @@ ChildOutcome in_child(const std::function<void()>& fn) {
     return o;
 }
 
+std::string ChildCalls::describe(const std::function<std::string(std::size_t)>& name) const {
+    return child.describe() + (reached < 0 ? " before the first call" : " in call " + name(reached));
+}
+
+ChildCalls in_child_each(std::size_t n, const std::function<void(std::size_t)>& call) {
+    GuardedBuffer shared(sizeof(int));
+    volatile int* reached = shared.as<int>();  // the child's stores must land before each call
+    *reached = -1;
+    ChildCalls o;
+    o.child = in_child([&] {
+        for (std::size_t i = 0; i < n; ++i) {
+            *reached = static_cast<int>(i);
+            call(i);
+        }
+    });
+    o.reached = *reached;
+    return o;
+}
+
 std::string byte_differences(const std::vector<uint8_t>& want, const std::vector<uint8_t>& got) {
     if (want == got) return {};
     if (want.size() != got.size()) return "sizes differ";

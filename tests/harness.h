@@ -237,6 +237,18 @@ struct ChildOutcome {
 // Runs fn in a child with the default action for SIGILL, SIGSEGV and SIGBUS and no core dump.
 ChildOutcome in_child(const std::function<void()>& fn);
 
+// Calls run one after another in one child, which records the call it has begun, so that a fault
+// names the call that raised it.
+struct ChildCalls {
+    ChildOutcome child;
+    int reached = -1;  // the last call begun; -1 when the child ended before the first
+    bool clean() const { return child.clean(); }
+    // How the child ended and in which call, that call named by name(index).
+    std::string describe(const std::function<std::string(std::size_t)>& name) const;
+};
+// Runs call(0) to call(n - 1) in one child, as in_child runs fn.
+ChildCalls in_child_each(std::size_t n, const std::function<void(std::size_t)>& call);
+
 // Empty when equal; otherwise the first few differing byte offsets with both values.
 std::string byte_differences(const std::vector<uint8_t>& want, const std::vector<uint8_t>& got);
 

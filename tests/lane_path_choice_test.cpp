@@ -236,19 +236,13 @@ TEST_P(LaneGroupChoice, AGroupMissingOneConditionTakesTheGeneralPath) {
 
     // The four-lane reads in a child, which records how far it got: a read of a column past the
     // row's end faults there and names the call.
-    GuardedBuffer reachedBuf(sizeof(int));
     GuardedBuffer gotBuf(sizeof(Read4Call) * reads.size());
-    int* reached = reachedBuf.as<int>();
     Read4Call* got = gotBuf.as<Read4Call>();
-    *reached = -1;
-    const ChildOutcome o = in_child([&] {
-        for (std::size_t i = 0; i < reads.size(); ++i) {
-            *reached = static_cast<int>(i);
-            const Planned& p = reads[i];
-            got[i] = call_read4(*p.copy, p.transposed, p.s, img.desc(), p.x.data(), p.y.data());
-        }
+    const ChildCalls o = in_child_each(reads.size(), [&](std::size_t i) {
+        const Planned& p = reads[i];
+        got[i] = call_read4(*p.copy, p.transposed, p.s, img.desc(), p.x.data(), p.y.data());
     });
-    EXPECT_TRUE(o.clean()) << o.describe() << " in " << reads[*reached].what;
+    EXPECT_TRUE(o.clean()) << o.describe([&](std::size_t i) { return reads[i].what; });
     for (std::size_t i = 0; o.clean() && i < reads.size(); ++i) {
         EXPECT_EQ(got[i].faults, 0) << reads[i].what;
         EXPECT_EQ(got[i].regs, reads[i].want) << reads[i].what;
