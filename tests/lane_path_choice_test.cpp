@@ -14,26 +14,27 @@
 #include "lanes_caller.h"
 #include "lanes_reference.h"
 #include "named_cases.h"
-#include "span_calls.h"
+#include "span_cases.h"
 #include "span_planes_reference.h"
 
 namespace {
 
 using namespace u16test;
 using Path = ref::LanePath;
+using span::bit;
+using span::kInf;
+using span::kNaN;
+using span::kWalking;
+using span::Layout;
 using u16test::PrintTo;
 
 // 8 x 4 texels; each row ends right before an inaccessible page.
 constexpr int32_t W = 8, H = 4;
 
-constexpr uint32_t bit(unsigned s) { return 1u << s; }
 constexpr uint32_t kNearest = bit(0) | bit(1) | bit(2) | bit(8) | bit(9) | bit(10) | bit(11) | bit(12);
 constexpr uint32_t kLinear = bit(16) | bit(17) | bit(18) | bit(24) | bit(25) | bit(26) | bit(27) | bit(28);
 // Settings that clamp a lane beyond the edge onto the edge texel: clamp to edge, mirrored repeat.
 constexpr uint32_t kClamping = bit(18) | bit(26) | bit(28);
-// Settings whose span members hand every group to the four-lane core of their setting.
-constexpr uint32_t kWalking = bit(0) | bit(2) | bit(8) | bit(10) | bit(11) | bit(12) | bit(16) | bit(24) |
-                              bit(25) | bit(26) | bit(27) | bit(28);
 
 // A group of four lanes that takes a path of its own, in texel units (normalised settings divide
 // by the power-of-two extents).
@@ -189,7 +190,7 @@ TEST_P(LaneGroupChoice, AGroupMissingOneConditionTakesTheGeneralPath) {
         LaneRegs want;
     };
     std::vector<Planned> reads;
-    std::vector<SpanCall> spans;
+    std::vector<span::SpanCall> spans;
     for (unsigned s = 0; s < 32; ++s) {
         if (!(gc.samplers & bit(s))) continue;
         const ref::Sampler smp = ref::Sampler::from_index(s);
@@ -220,16 +221,12 @@ TEST_P(LaneGroupChoice, AGroupMissingOneConditionTakesTheGeneralPath) {
         // The span whose one group is this group: element k at x[0] + dx x k on row y[0].
         const ref::SpanRequest r{x[0], y[0], x[1] - x[0], 0.0f, 0, 4};
         for (int k = 0; k < 4; ++k) ASSERT_EQ(r.x0 + r.dx * float(k), x[k]) << "setting " << s << ": not on a line";
-        for (bool planes : {false, true}) {
-            const ref::SpanResult want = planes ? ref::span_planes(s, spanView, r) : ref::span_read(s, spanView, r);
+        for (Layout l : {Layout::Plain, Layout::Planes}) {
+            const ref::SpanResult want = span::reference(l, s, spanView, r);
             ASSERT_EQ(want.roles[0], ref::SpanRole::FourLane) << "setting " << s << ": the span no longer uses the core";
             for (int k = 0; k < 4; ++k) ASSERT_EQ(want.pixels[k], expect.pixel[k]) << "setting " << s << " lane " << k;
-            for (const Copy& c : runnable_copies()) {
-                SpanCall call{std::string(c.isa) + " setting " + std::to_string(s) + (planes ? " span planes" : " span"),
-                              &c, s, planes, r, want, {}};
-                call.prepare();
-                spans.push_back(std::move(call));
-            }
+            for (const Copy& c : runnable_copies())
+                spans.push_back({l, c, s, img.desc(), span::request(r, kNaN, -kInf, kInf, kNaN), "span", want});
         }
     }
     ASSERT_FALSE(reads.empty());
@@ -249,7 +246,7 @@ TEST_P(LaneGroupChoice, AGroupMissingOneConditionTakesTheGeneralPath) {
     }
     if (gc.line) {
         ASSERT_FALSE(spans.empty());
-        expect_spans(spans, img.desc());
+        span::expect_in_child(spans);
     }
 }
 

@@ -240,7 +240,7 @@ TEST_P(SpanPaths, ReferencePathAndRoles) {
     Image im(Shape{pc.w, pc.h}, pc.guard, 2);
     const ref::SpanResult want = ref::span_read(pc.s, span_image(im), pc.r);
     EXPECT_EQ(ref::span_path_name(want.path), std::string(ref::span_path_name(pc.path)));
-    EXPECT_EQ(span::role_letters(Layout::Plain, want), pc.roles);
+    EXPECT_EQ(span::role_letters(want), pc.roles);
 }
 
 TEST_P(SpanPaths, EveryCopyMatchesTheReference) {
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpanPaths, ::testing::ValuesIn(kPathCases), u16t
 // Check values where the roles differ in the last bit.
 
 std::vector<ref::Lanes> run_direct(const Copy& c, unsigned s, Image& im, const ref::SpanRequest& r) {
-    return span::run(Layout::Plain, c, s, im.descriptor(), span::with_junk(r, 0)).elements;
+    return span::run({Layout::Plain, c, s, im.descriptor(), span::with_junk(r, 0)}).elements;
 }
 
 TEST_P(SpanPlain, BlendFormsOfTheWholeTexelPaths) {

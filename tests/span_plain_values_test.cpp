@@ -228,30 +228,9 @@ void prepare(const Case& c, Image& im) {
 }
 
 // One call in a child process: the output between a canary and a guard page.
-struct Got {
-    bool clean = false;
-    int result = -1;
-    bool canary = false;
-    std::vector<Px> pixels;
-    std::string why;
-};
-Got call(const Copy& cp, const Case& c, const ImageDescriptor* d) {
+span::ChildRuns call(const Copy& cp, const Case& c, const ImageDescriptor* d) {
     const span::Request q = span::request({c.x0, c.y0, c.dx, c.dy, c.start, c.count}, kNaN, -kInf, kInf, kNaN);
-    const span::ChildRun r = span::run_in_child(span::Layout::Plain, cp, c.s, d, q);
-    Got g;
-    g.clean = r.child.clean();
-    g.why = r.child.describe();
-    g.result = r.out.result;
-    g.canary = r.out.intact;
-    for (const ref::Lanes& e : r.out.elements) g.pixels.push_back(span::as_px(e));
-    return g;
-}
-
-std::string differences(const std::vector<Px>& want, const std::vector<Px>& got) {
-    std::vector<ref::Lanes> w, g;
-    for (const Px& p : want) w.push_back(span::as_lanes(p));
-    for (const Px& p : got) g.push_back(span::as_lanes(p));
-    return span::mismatches(w, g).shown;
+    return span::run_in_child({{span::Layout::Plain, cp, c.s, d, q}});
 }
 
 class SpanValues : public ::testing::TestWithParam<Case> {};
@@ -261,13 +240,12 @@ TEST_P(SpanValues, EveryCopy) {
     ASSERT_EQ(std::strlen(c.roles), (c.count + 3) >> 2) << "one role per group";
     Image im(Shape{c.w, c.h}, c.guard, 2);
     prepare(c, im);
-    const std::vector<Px> want = expected(c, im);
+    std::vector<ref::Lanes> want;
+    for (const Px& p : expected(c, im)) want.push_back(span::as_lanes(p));
     for (const Copy& cp : u16test::runnable_copies()) {
-        const Got got = call(cp, c, im.descriptor(1));
-        ASSERT_TRUE(got.clean) << cp.isa << ": " << got.why;
-        EXPECT_EQ(got.result, 0) << cp.isa;
-        EXPECT_TRUE(got.canary) << cp.isa << ": bytes before the output written";
-        EXPECT_EQ(differences(want, got.pixels), "") << cp.isa;
+        const span::ChildRuns got = call(cp, c, im.descriptor(1));
+        ASSERT_TRUE(got.clean) << got.why;
+        span::expect_elements(got.out[0], want, cp.isa);
     }
 }
 
@@ -277,9 +255,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpanValues, ::testing::ValuesIn(kCases), u16test
 class SpanAnchors : public ::testing::TestWithParam<Copy> {};
 
 std::vector<Px> run(const Copy& cp, const Case& c, Image& im) {
-    const Got g = call(cp, c, im.descriptor());
+    const span::ChildRuns g = call(cp, c, im.descriptor());
     EXPECT_TRUE(g.clean) << g.why;
-    return g.pixels;
+    std::vector<Px> pixels;
+    if (g.clean)
+        for (const ref::Lanes& e : g.out[0].elements) pixels.push_back(span::as_px(e));
+    return pixels;
 }
 
 TEST_P(SpanAnchors, BlendFormsOfNeighbouringRoles) {

@@ -201,7 +201,7 @@ TEST_P(PlanesPaths, MatchReferenceInEveryCopyAndGuard) {
             const ref::SpanResult want = ref::span_planes(k.sampler, si, q.model());
             EXPECT_STREQ(ref::span_path_name(want.path), k.path) << k.name;
             if (k.roles) {
-                EXPECT_EQ(span::role_letters(Layout::Planes, want), k.roles) << k.name;
+                EXPECT_EQ(span::role_letters(want, 'O'), k.roles) << k.name;
             }
             for (const Copy& c : u16test::runnable_copies())
                 compare(c, k.sampler, d, si, q, std::string(k.name) + (guard == Guard::After ? " after" : " before"));
@@ -523,11 +523,8 @@ TEST(PlanesAddresses, RowOffsetsBeyondTwoToTheThirtyOne) {
 // ---------------------------------------------------------------------------------------------
 // Plain and planes twins: element n of the plain read is (R[n], G[n], B[n], A[n]) of the planes
 // read wherever the two take the same arithmetic, and the stated differences stay.
-std::vector<ref::Lanes> call_plain(const Copy& c, unsigned s, const ImageDescriptor* d, const Request& q) {
-    return span::run(Layout::Plain, c, s, d, q).elements;
-}
-std::vector<ref::Lanes> call_planes(const Copy& c, unsigned s, const ImageDescriptor* d, const Request& q) {
-    return span::run(Layout::Planes, c, s, d, q).elements;
+std::vector<ref::Lanes> elements(Layout l, const Copy& c, unsigned s, const ImageDescriptor* d, const Request& q) {
+    return span::run({l, c, s, d, q}).elements;
 }
 
 TEST(PlanesAndPlain, TwinsAgreeWhereTheirArithmeticIsTheSame) {
@@ -551,7 +548,7 @@ TEST(PlanesAndPlain, TwinsAgreeWhereTheirArithmeticIsTheSame) {
                 const ref::SpanResult plain = ref::span_read(s, si, q.model());
                 const ref::SpanResult planes = ref::span_planes(s, si, q.model());
                 for (const Copy& c : u16test::runnable_copies()) {
-                    const auto a = call_plain(c, s, d, q), b = call_planes(c, s, d, q);
+                    const auto a = elements(Layout::Plain, c, s, d, q), b = elements(Layout::Planes, c, s, d, q);
                     for (uint64_t g = 0; g < plain.roles.size(); ++g) {
                         bool same = plain.roles[g] == planes.roles[g];
                         for (int k = 0; k < 4; ++k) same &= plain.pixels[4 * g + k] == planes.pixels[4 * g + k];
@@ -589,7 +586,7 @@ TEST(PlanesAndPlain, SlidingLoopWritesTheGroupPastTheInterior) {
         EXPECT_EQ(planes.roles[2], SpanRole::Interior) << s;
         EXPECT_EQ(plain.roles[2], SpanRole::FourLane) << s;
         for (const Copy& c : u16test::runnable_copies()) {
-            const auto a = call_plain(c, s, d, q), b = call_planes(c, s, d, q);
+            const auto a = elements(Layout::Plain, c, s, d, q), b = elements(Layout::Planes, c, s, d, q);
             bool differ = false;
             for (int k = 8; k < 12; ++k) differ |= a[k] != b[k];
             EXPECT_TRUE(differ) << c.isa << " " << s;
@@ -612,7 +609,7 @@ TEST(PlanesAndPlain, NearestRowRunCoordinatesDiffer) {
     q.start = 1;
     q.count = 5;
     for (const Copy& c : u16test::runnable_copies()) {
-        const auto a = call_plain(c, 1, d, q), b = call_planes(c, 1, d, q);
+        const auto a = elements(Layout::Plain, c, 1, d, q), b = elements(Layout::Planes, c, 1, d, q);
         EXPECT_EQ(b[7], (ref::Lanes{0, 0, 0, 0})) << c.isa;
         EXPECT_NE(a[7][3], 0u) << c.isa;  // alpha 1.0: a texel
         for (int k = 0; k < 7; ++k) EXPECT_EQ(a[k], b[k]) << c.isa << " " << k;

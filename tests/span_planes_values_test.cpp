@@ -347,17 +347,11 @@ TEST_P(PlanesValues, EveryElementAsWorkedOut) {
                                               k.setSize2 ? 0.0f : 1e30f, kNaN);
         for (const Copy& c : u16test::runnable_copies()) {
             const std::string where = std::string(c.isa) + (guard == Guard::After ? " guard after" : " guard before");
-            const span::Outcome planes = span::run(Layout::Planes, c, k.sampler, &d, q);
-            EXPECT_EQ(planes.result, 0) << where;
-            EXPECT_EQ(span::mismatches(planesWant, planes.elements).shown, "") << where;
-            EXPECT_TRUE(planes.intact) << where << ": a byte before an array was written";
+            span::expect_elements(span::run({Layout::Planes, c, k.sampler, &d, q}), planesWant, where);
             if (!k.plain) continue;
             // The plain twin, by design different in some elements.
-            const span::Outcome plain = span::run(Layout::Plain, c, k.sampler, &d, q);
-            EXPECT_EQ(plain.result, 0) << where;
-            EXPECT_EQ(span::mismatches(plainWant, plain.elements).shown, "") << where << " plain";
+            span::expect_elements(span::run({Layout::Plain, c, k.sampler, &d, q}), plainWant, where + " plain");
             EXPECT_TRUE(plainWant != planesWant) << "the case shows no difference between the twins";
-            EXPECT_TRUE(plain.intact) << where;
         }
     }
 }
@@ -392,11 +386,8 @@ TEST(PlanesValuesGeneral, EveryElementIsTheGatherAtItsCoordinate) {
             }
         const span::Request q = span::request({x0, y0, dx, dy, start, count}, kNaN, 3.0f, -1e30f, kNaN);
         for (const Copy& c : u16test::runnable_copies()) {
-            const span::Outcome got = span::run(Layout::Planes, c, s, d, q);
-            const std::string at = std::string(c.isa) + " sampler " + std::to_string(s) + " " + span::describe(q);
-            EXPECT_EQ(got.result, 0) << at;
-            EXPECT_TRUE(got.intact) << at << ": a byte before an array was written";
-            EXPECT_EQ(span::mismatches(want, got.elements).shown, "") << at;
+            const span::SpanCall k{Layout::Planes, c, s, d, q};
+            span::expect_elements(span::run(k), want, span::label(k));
         }
     }
 }
