@@ -52,6 +52,17 @@ const Group kStride2{{1.0f, 2.75f, 5.25f, 7.0f}, {2.25f, 2.25f, 2.25f, 2.25f}, P
 // Columns 3..7 as kFiveRun, on rows 0 and 1.
 const Group kFiveRunTop{{3.75f, 5.0f, 6.25f, 6.8f}, {0.75f, 0.75f, 0.75f, 0.75f}, Path::Contiguous};
 
+// A group's lanes as setting s takes them: normalised settings divide by the extents.
+struct Lanes4 {
+    std::array<float, 4> x, y;
+};
+Lanes4 for_setting(unsigned s, const Group& g) {
+    const float nx = (s & 8u) ? float(W) : 1.0f, ny = (s & 8u) ? float(H) : 1.0f;
+    Lanes4 l;
+    for (int k = 0; k < 4; ++k) l.x[k] = g.x[k] / nx, l.y[k] = g.y[k] / ny;
+    return l;
+}
+
 // Named for the group, the lane and how the lane breaks the group's pattern.
 struct ChoiceCase {
     const char* name;
@@ -126,22 +137,19 @@ TEST_P(LanePathChoice, OneBreakingLaneTakesTheGeneralPath) {
     const ref::Image2 view{img.data(), img.row_pitch(), W, H};
     for (unsigned s = 0; s < 32; ++s) {
         if (!(cc.samplers & bit(s))) continue;
-        const float nx = (s & 8u) ? float(W) : 1.0f, ny = (s & 8u) ? float(H) : 1.0f;
-        float gx[4], gy[4], x[4], y[4];
-        for (int k = 0; k < 4; ++k) {
-            gx[k] = cc.group->x[k] / nx, gy[k] = cc.group->y[k] / ny;
-            x[k] = gx[k], y[k] = gy[k];
-        }
-        x[cc.lane] = cc.x / nx, y[cc.lane] = cc.y / ny;
+        Group changed = *cc.group;
+        changed.x[cc.lane] = cc.x, changed.y[cc.lane] = cc.y;
+        const Lanes4 g = for_setting(s, *cc.group), l = for_setting(s, changed);
         // The group alone takes its fast path; with the one lane changed, the general path.
-        ASSERT_STREQ(ref::path_name(ref::read4(ref::Sampler::from_index(s), view, gx, gy).path), ref::path_name(cc.group->path))
+        ASSERT_STREQ(ref::path_name(ref::read4(ref::Sampler::from_index(s), view, g.x.data(), g.y.data()).path),
+                     ref::path_name(cc.group->path))
             << "setting " << s << ": the group no longer takes its path";
-        const ref::Result4 expect = ref::read4(ref::Sampler::from_index(s), view, x, y);
+        const ref::Result4 expect = ref::read4(ref::Sampler::from_index(s), view, l.x.data(), l.y.data());
         ASSERT_STREQ(ref::path_name(expect.path), ref::path_name(Path::Gather))
             << "setting " << s << ": the case no longer takes its path";
         for (const Copy& c : runnable_copies()) {
             for (bool tr : {false, true}) {
-                const Read4Call got = call_read4(c, tr, s, img.desc(), x, y);
+                const Read4Call got = call_read4(c, tr, s, img.desc(), l.x.data(), l.y.data());
                 EXPECT_EQ(got.faults, 0) << c.isa << " setting " << s << (tr ? " transposed" : " plain");
                 EXPECT_EQ(got.regs, ref::registers(expect, tr))
                     << c.isa << " setting " << s << (tr ? " transposed" : " plain");
@@ -194,9 +202,7 @@ TEST_P(LaneGroupChoice, AGroupMissingOneConditionTakesTheGeneralPath) {
     for (unsigned s = 0; s < 32; ++s) {
         if (!(gc.samplers & bit(s))) continue;
         const ref::Sampler smp = ref::Sampler::from_index(s);
-        const float nx = (s & 8u) ? float(W) : 1.0f, ny = (s & 8u) ? float(H) : 1.0f;
-        std::array<float, 4> x, y;
-        for (int k = 0; k < 4; ++k) x[k] = gc.group.x[k] / nx, y[k] = gc.group.y[k] / ny;
+        const auto [x, y] = for_setting(s, gc.group);
         // The model's indices: the one condition missed, every other one met.
         ref::Axis ax[4], ay[4];
         for (int k = 0; k < 4; ++k) {

@@ -88,6 +88,17 @@ inline Request with_junk(const ref::SpanRequest& r, int junk) {
     return request(r, j2, j3, j3, j2);
 }
 
+// A request written in texel units, as setting s takes it on a w x h image: a normalised setting
+// (bit 3) takes origin and step divided by the extents. Lanes 2 and 3 stay as they are.
+inline ref::SpanRequest for_setting(unsigned s, ref::SpanRequest r, int32_t w, int32_t h) {
+    if (s & 8u) r.x0 /= float(w), r.y0 /= float(h), r.dx /= float(w), r.dy /= float(h);
+    return r;
+}
+inline Request for_setting(unsigned s, Request q, int32_t w, int32_t h) {
+    if (s & 8u) q.origin[0] /= float(w), q.origin[1] /= float(h), q.step[0] /= float(w), q.step[1] /= float(h);
+    return q;
+}
+
 // One call of a span slot: which slot, on which image, with which request, and what the model
 // gives for it where a check against the model follows (the value tests work their elements out
 // themselves and leave it empty).

@@ -113,8 +113,7 @@ TEST_P(SpanFarRows, EveryPathFormsWideRowOffsets) {
     std::vector<span::SpanCall> calls;
     for (unsigned s = 0; s < 32; ++s) {
         if (!(fc.samplers & bit(s))) continue;
-        ref::SpanRequest r = fc.r;
-        if (s & 8u) r.x0 /= float(W), r.y0 /= float(H), r.dx /= float(W), r.dy /= float(H);
+        const ref::SpanRequest r = span::for_setting(s, fc.r, W, H);
         for (Layout l : {Layout::Plain, Layout::Planes}) {
             const ref::SpanResult want = span::reference(l, s, image, r);
             const char* roles = l == Layout::Planes && fc.planesRoles ? fc.planesRoles : fc.roles;

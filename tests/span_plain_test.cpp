@@ -101,10 +101,8 @@ TEST_P(SpanPlain, IndexVectorAndCoordinates) {
     for (const FrameCase& fc : cases)
         for (unsigned s : kSamplers) {
             SCOPED_TRACE(fc.name);
-            ref::SpanRequest r = fc.r;
-            if (s & 8u) r.x0 /= 16, r.y0 /= 8, r.dx /= 16, r.dy /= 8;
             if ((s & 7u) == 0) continue;  // address mode none: the caller keeps samples inside
-            expect_matches(GetParam(), s, im, r);
+            expect_matches(GetParam(), s, im, span::for_setting(s, fc.r, 16, 8));
         }
 }
 
@@ -343,7 +341,7 @@ TEST_P(SpanPlain, RandomAgainstReference) {
         Image im(Shape{w, h, 1, rng.range(0, 3) * 2}, iter % 2 ? Guard::Before : Guard::After, 2);
         im.fill_random(rng.next());
         for (unsigned s : kSamplers) {
-            const bool normalized = s & 8u, none = (s & 7u) == 0;
+            const bool none = (s & 7u) == 0;
             ref::SpanRequest r;
             auto frac = [&] { return rng.range(0, 15) * 0.25f + (rng.chance(30) ? rng.range(1, 999) * 1e-4f : 0.0f); };
             r.x0 = rng.range(-w, 2 * w) + frac();
@@ -358,8 +356,7 @@ TEST_P(SpanPlain, RandomAgainstReference) {
                 r.dx = r.dy = 0;
                 r.start = 0;
             }
-            if (normalized) r.x0 /= w, r.y0 /= h, r.dx /= w, r.dy /= h;
-            expect_matches(GetParam(), s, im, r, iter);
+            expect_matches(GetParam(), s, im, span::for_setting(s, r, w, h), iter);
         }
     }
 }

@@ -244,10 +244,7 @@ TEST(PlanesRandom, EveryMemberEveryCopyEqualsReference) {
                 q.origin[1] = rng.chance(30) ? float(rng.range(0, h - 1)) + 0.5f : random_coord(rng, h);
                 q.step[0] = random_step(rng);
                 q.step[1] = rng.chance(55) ? 0.0f : random_step(rng);
-                if (s & 8u) {
-                    q.origin[0] /= float(w), q.origin[1] /= float(h);
-                    q.step[0] /= float(w), q.step[1] /= float(h);
-                }
+                q = span::for_setting(s, q, w, h);
                 q.origin[2] = float(rng.range(-5, 5)), q.origin[3] = kNaN;
                 q.step[2] = float(rng.range(-5, 5)), q.step[3] = kInf;
                 q.start = rng.range(-30, 30);
@@ -263,10 +260,7 @@ TEST(PlanesRandom, EveryMemberEveryCopyEqualsReference) {
                     q.step[1] = (float(h) - 0.75f - q.origin[1]) / n * float(rng.range(0, 100)) / 100.0f;
                     if (q.step[0] < 0) q.step[0] = 0;
                     if (q.step[1] < 0) q.step[1] = 0;
-                    if (s & 8u) {
-                        q.origin[0] /= float(w), q.origin[1] /= float(h);
-                        q.step[0] /= float(w), q.step[1] /= float(h);
-                    }
+                    q = span::for_setting(s, q, w, h);
                 }
                 for (const Copy& c : u16test::runnable_copies())
                     failures += compare(c, s, d, si, q, "random") != 0;
@@ -318,8 +312,7 @@ TEST(PlanesFrame, WritesWholeGroupsOnly) {
                         // Address mode none keeps every element inside: the zero step at the
                         // first origin only.
                         if ((s & 7u) == 0 && (&o != &origins[0] || st[0] != 0 || st[1] != 0)) continue;
-                        if (s & 8u) q.origin[0] /= 10.0f, q.origin[1] /= 4.0f, q.step[0] /= 10.0f, q.step[1] /= 4.0f;
-                        compare(c, s, d, si, q, "whole groups");
+                        compare(c, s, d, si, span::for_setting(s, q, 10, 4), "whole groups");
                     }
 }
 
@@ -514,9 +507,8 @@ TEST(PlanesAddresses, RowOffsetsBeyondTwoToTheThirtyOne) {
                 q.origin[0] = p.ox, q.origin[1] = 1.5f, q.step[0] = p.dx, q.step[1] = 0.0f;
                 // Address mode none: the caller keeps every element inside the image.
                 if ((s & 7u) == 0) q.origin[0] = 0.5f + (p.ox - std::floor(p.ox)), q.step[0] = 0.75f;
-                if (s & 8u) q.origin[0] /= float(w), q.origin[1] /= 2.0f, q.step[0] /= float(w);
                 q.count = 40;
-                compare_in_child(c, s, img.desc(), image, q, "far row");
+                compare_in_child(c, s, img.desc(), image, span::for_setting(s, q, w, 2), "far row");
             }
 }
 
@@ -542,7 +534,7 @@ TEST(PlanesAndPlain, TwinsAgreeWhereTheirArithmeticIsTheSame) {
                 Request q;
                 q.origin[0] = random_coord(rng, w), q.origin[1] = random_coord(rng, h);
                 q.step[0] = random_step(rng), q.step[1] = rng.chance(60) ? 0.0f : random_step(rng);
-                if (s & 8u) q.origin[0] /= float(w), q.origin[1] /= float(h), q.step[0] /= float(w), q.step[1] /= float(h);
+                q = span::for_setting(s, q, w, h);
                 q.start = rng.range(-20, 20);
                 q.count = static_cast<uint64_t>(rng.range(1, 40));
                 const ref::SpanResult plain = ref::span_read(s, si, q.model());
