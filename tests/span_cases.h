@@ -381,6 +381,13 @@ inline int32_t to_index(float f) {
 inline float element_index(int32_t start, uint64_t n) {
     return static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(n)));
 }
+// The index of element n as the frame carries it from group to group: float(start + n % 4), then
+// 4.0 added once a group, each sum rounded (so it stops growing at 2^26).
+inline float carried_index(int32_t start, uint64_t n) {
+    float i = element_index(start, n % 4);
+    for (uint64_t g = 0; g < n / 4; ++g) i = add(i, 4.0f);
+    return i;
+}
 
 // An element as the output holds it, and back.
 inline ref::Lanes as_lanes(const Px& p) {

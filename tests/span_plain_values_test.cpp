@@ -149,12 +149,7 @@ std::vector<Px> expected(const Case& c, Image& im) {
     const bool exX = fx == tx, exY = fy == ty;
     const int32_t dxi = static_cast<int32_t>(c.dx), dyi = static_cast<int32_t>(c.dy);
 
-    // The index vector as the frame carries it: float(start + k), then 4.0 added per group.
-    auto carried = [&](uint64_t n) {
-        float i = index(n % 4);
-        for (uint64_t g = 0; g < n / 4; ++g) i = add(i, 4.0f);
-        return i;
-    };
+    auto carried = [&](uint64_t n) { return span::carried_index(c.start, n); };
     auto clamp_edge = [&](float u, int32_t size) {
         float v = u < static_cast<float>(size) ? u : static_cast<float>(size);
         v = v > 0.0f ? v : 0.0f;

@@ -379,8 +379,7 @@ TEST(PlanesValuesGeneral, EveryElementIsTheGatherAtItsCoordinate) {
         std::vector<ref::Lanes> want;
         for (uint64_t g = 0; g < groups; ++g)
             for (int k = 0; k < 4; ++k) {
-                float i = idx(start, static_cast<uint64_t>(k));
-                for (uint64_t j = 0; j < g; ++j) i = i + 4.0f;
+                const float i = span::carried_index(start, 4 * g + static_cast<uint64_t>(k));
                 const float x = dx * i + ox, y = dy * i + oy;
                 want.push_back(span::as_lanes(s == 18 ? edge_gather(x, y, W, H) : border_gather(x, y, W, H)));
             }
