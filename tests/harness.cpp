@@ -70,6 +70,7 @@ const std::vector<Copy>& runnable_copies() {
 }
 
 std::string copy_name(const Copy& c) { return c.isa; }
+std::string copy_param_name(const ::testing::TestParamInfo<Copy>& i) { return copy_name(i.param); }
 
 // ---------------------------------------------------------------------------------------------
 namespace {
@@ -168,6 +169,13 @@ void Image::fill_random(uint64_t seed) {
         uint64_t v = rng.next();
         std::memcpy(data_ + i, &v, std::min<std::size_t>(8, bytes_ - i));
     }
+}
+
+void Image::set(int32_t x, int32_t y, uint16_t r, uint16_t g, uint16_t b) {
+    uint8_t* t = data_ + offset(x, y);
+    put16(t, r);
+    put16(t + 2, g);
+    put16(t + 4, b);
 }
 
 const ImageDescriptor* Image::descriptor(int junkProfile) {
@@ -401,6 +409,25 @@ ChildOutcome in_child(const std::function<void()>& fn) {
     } else if (WIFSIGNALED(status)) {
         o.signal = WTERMSIG(status);
     }
+    return o;
+}
+
+std::string ChildCalls::describe(const std::function<std::string(std::size_t)>& name) const {
+    return child.describe() + (reached < 0 ? " before the first call" : " in call " + name(reached));
+}
+
+ChildCalls in_child_each(std::size_t n, const std::function<void(std::size_t)>& call) {
+    GuardedBuffer shared(sizeof(int));
+    volatile int* reached = shared.as<int>();  // the child's stores must land before each call
+    *reached = -1;
+    ChildCalls o;
+    o.child = in_child([&] {
+        for (std::size_t i = 0; i < n; ++i) {
+            *reached = static_cast<int>(i);
+            call(i);
+        }
+    });
+    o.reached = *reached;
     return o;
 }
 

@@ -5,6 +5,7 @@
 #ifndef U16_TESTS_HARNESS_H
 #define U16_TESTS_HARNESS_H
 
+#include <gtest/gtest.h>
 #include <unorm16_rgbx/unorm16_rgbx.h>
 
 #include <cstddef>
@@ -32,8 +33,10 @@ struct Copy {
 const std::vector<Copy>& all_copies();
 // The copies whose instructions this processor has.
 const std::vector<Copy>& runnable_copies();
-// Test-name suffix for value-parameterised tests over copies, and how failures print a copy.
+// Test-name suffix for value-parameterised tests over copies, as a copy and as the name generator
+// INSTANTIATE_TEST_SUITE_P takes, and how failures print a copy.
 std::string copy_name(const Copy& c);
+std::string copy_param_name(const ::testing::TestParamInfo<Copy>& i);
 inline void PrintTo(const Copy& c, std::ostream* os) { *os << c.isa; }
 
 // ---------------------------------------------------------------------------------------------
@@ -79,6 +82,8 @@ public:
     int64_t offset(int32_t x, int32_t y, int32_t z = 0) const;
 
     void fill_random(uint64_t seed);
+    // Texel (x, y) of slice 0 set to (r, g, b).
+    void set(int32_t x, int32_t y, uint16_t r, uint16_t g = 0, uint16_t b = 0);
     std::vector<uint8_t> snapshot() const { return {data_, data_ + bytes_}; }
 
     // The descriptor for this image, in a read-only page. Lanes 2 (2D) and 3 of maxIndex and size
@@ -231,6 +236,18 @@ struct ChildOutcome {
 };
 // Runs fn in a child with the default action for SIGILL, SIGSEGV and SIGBUS and no core dump.
 ChildOutcome in_child(const std::function<void()>& fn);
+
+// Calls run one after another in one child, which records the call it has begun, so that a fault
+// names the call that raised it.
+struct ChildCalls {
+    ChildOutcome child;
+    int reached = -1;  // the last call begun; -1 when the child ended before the first
+    bool clean() const { return child.clean(); }
+    // How the child ended and in which call, that call named by name(index).
+    std::string describe(const std::function<std::string(std::size_t)>& name) const;
+};
+// Runs call(0) to call(n - 1) in one child, as in_child runs fn.
+ChildCalls in_child_each(std::size_t n, const std::function<void(std::size_t)>& call);
 
 // Empty when equal; otherwise the first few differing byte offsets with both values.
 std::string byte_differences(const std::vector<uint8_t>& want, const std::vector<uint8_t>& got);

@@ -239,7 +239,7 @@ TEST_P(IntReads, RandomCases) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, IntReads, ::testing::ValuesIn(runnable_copies()),
-                         [](const auto& info) { return copy_name(info.param); });
+                         copy_param_name);
 
 // The copies agree with one another directly, not only through the model.
 TEST(IntReadsAcrossCopies, CopiesAgree) {

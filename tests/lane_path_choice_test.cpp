@@ -14,26 +14,27 @@
 #include "lanes_caller.h"
 #include "lanes_reference.h"
 #include "named_cases.h"
-#include "span_calls.h"
+#include "span_cases.h"
 #include "span_planes_reference.h"
 
 namespace {
 
 using namespace u16test;
 using Path = ref::LanePath;
+using span::bit;
+using span::kInf;
+using span::kNaN;
+using span::kWalking;
+using span::Layout;
 using u16test::PrintTo;
 
 // 8 x 4 texels; each row ends right before an inaccessible page.
 constexpr int32_t W = 8, H = 4;
 
-constexpr uint32_t bit(unsigned s) { return 1u << s; }
 constexpr uint32_t kNearest = bit(0) | bit(1) | bit(2) | bit(8) | bit(9) | bit(10) | bit(11) | bit(12);
 constexpr uint32_t kLinear = bit(16) | bit(17) | bit(18) | bit(24) | bit(25) | bit(26) | bit(27) | bit(28);
 // Settings that clamp a lane beyond the edge onto the edge texel: clamp to edge, mirrored repeat.
 constexpr uint32_t kClamping = bit(18) | bit(26) | bit(28);
-// Settings whose span members hand every group to the four-lane core of their setting.
-constexpr uint32_t kWalking = bit(0) | bit(2) | bit(8) | bit(10) | bit(11) | bit(12) | bit(16) | bit(24) |
-                              bit(25) | bit(26) | bit(27) | bit(28);
 
 // A group of four lanes that takes a path of its own, in texel units (normalised settings divide
 // by the power-of-two extents).
@@ -50,6 +51,17 @@ const Group kFiveRun{{3.75f, 5.0f, 6.25f, 6.8f}, {2.25f, 2.25f, 2.25f, 2.25f}, P
 const Group kStride2{{1.0f, 2.75f, 5.25f, 7.0f}, {2.25f, 2.25f, 2.25f, 2.25f}, Path::Stride2};
 // Columns 3..7 as kFiveRun, on rows 0 and 1.
 const Group kFiveRunTop{{3.75f, 5.0f, 6.25f, 6.8f}, {0.75f, 0.75f, 0.75f, 0.75f}, Path::Contiguous};
+
+// A group's lanes as setting s takes them: normalised settings divide by the extents.
+struct Lanes4 {
+    std::array<float, 4> x, y;
+};
+Lanes4 for_setting(unsigned s, const Group& g) {
+    const float nx = (s & 8u) ? float(W) : 1.0f, ny = (s & 8u) ? float(H) : 1.0f;
+    Lanes4 l;
+    for (int k = 0; k < 4; ++k) l.x[k] = g.x[k] / nx, l.y[k] = g.y[k] / ny;
+    return l;
+}
 
 // Named for the group, the lane and how the lane breaks the group's pattern.
 struct ChoiceCase {
@@ -125,22 +137,19 @@ TEST_P(LanePathChoice, OneBreakingLaneTakesTheGeneralPath) {
     const ref::Image2 view{img.data(), img.row_pitch(), W, H};
     for (unsigned s = 0; s < 32; ++s) {
         if (!(cc.samplers & bit(s))) continue;
-        const float nx = (s & 8u) ? float(W) : 1.0f, ny = (s & 8u) ? float(H) : 1.0f;
-        float gx[4], gy[4], x[4], y[4];
-        for (int k = 0; k < 4; ++k) {
-            gx[k] = cc.group->x[k] / nx, gy[k] = cc.group->y[k] / ny;
-            x[k] = gx[k], y[k] = gy[k];
-        }
-        x[cc.lane] = cc.x / nx, y[cc.lane] = cc.y / ny;
+        Group changed = *cc.group;
+        changed.x[cc.lane] = cc.x, changed.y[cc.lane] = cc.y;
+        const Lanes4 g = for_setting(s, *cc.group), l = for_setting(s, changed);
         // The group alone takes its fast path; with the one lane changed, the general path.
-        ASSERT_STREQ(ref::path_name(ref::read4(ref::Sampler::from_index(s), view, gx, gy).path), ref::path_name(cc.group->path))
+        ASSERT_STREQ(ref::path_name(ref::read4(ref::Sampler::from_index(s), view, g.x.data(), g.y.data()).path),
+                     ref::path_name(cc.group->path))
             << "setting " << s << ": the group no longer takes its path";
-        const ref::Result4 expect = ref::read4(ref::Sampler::from_index(s), view, x, y);
+        const ref::Result4 expect = ref::read4(ref::Sampler::from_index(s), view, l.x.data(), l.y.data());
         ASSERT_STREQ(ref::path_name(expect.path), ref::path_name(Path::Gather))
             << "setting " << s << ": the case no longer takes its path";
         for (const Copy& c : runnable_copies()) {
             for (bool tr : {false, true}) {
-                const Read4Call got = call_read4(c, tr, s, img.desc(), x, y);
+                const Read4Call got = call_read4(c, tr, s, img.desc(), l.x.data(), l.y.data());
                 EXPECT_EQ(got.faults, 0) << c.isa << " setting " << s << (tr ? " transposed" : " plain");
                 EXPECT_EQ(got.regs, ref::registers(expect, tr))
                     << c.isa << " setting " << s << (tr ? " transposed" : " plain");
@@ -189,13 +198,11 @@ TEST_P(LaneGroupChoice, AGroupMissingOneConditionTakesTheGeneralPath) {
         LaneRegs want;
     };
     std::vector<Planned> reads;
-    std::vector<SpanCall> spans;
+    std::vector<span::SpanCall> spans;
     for (unsigned s = 0; s < 32; ++s) {
         if (!(gc.samplers & bit(s))) continue;
         const ref::Sampler smp = ref::Sampler::from_index(s);
-        const float nx = (s & 8u) ? float(W) : 1.0f, ny = (s & 8u) ? float(H) : 1.0f;
-        std::array<float, 4> x, y;
-        for (int k = 0; k < 4; ++k) x[k] = gc.group.x[k] / nx, y[k] = gc.group.y[k] / ny;
+        const auto [x, y] = for_setting(s, gc.group);
         // The model's indices: the one condition missed, every other one met.
         ref::Axis ax[4], ay[4];
         for (int k = 0; k < 4; ++k) {
@@ -220,42 +227,32 @@ TEST_P(LaneGroupChoice, AGroupMissingOneConditionTakesTheGeneralPath) {
         // The span whose one group is this group: element k at x[0] + dx x k on row y[0].
         const ref::SpanRequest r{x[0], y[0], x[1] - x[0], 0.0f, 0, 4};
         for (int k = 0; k < 4; ++k) ASSERT_EQ(r.x0 + r.dx * float(k), x[k]) << "setting " << s << ": not on a line";
-        for (bool planes : {false, true}) {
-            const ref::SpanResult want = planes ? ref::span_planes(s, spanView, r) : ref::span_read(s, spanView, r);
+        for (Layout l : {Layout::Plain, Layout::Planes}) {
+            const ref::SpanResult want = span::reference(l, s, spanView, r);
             ASSERT_EQ(want.roles[0], ref::SpanRole::FourLane) << "setting " << s << ": the span no longer uses the core";
             for (int k = 0; k < 4; ++k) ASSERT_EQ(want.pixels[k], expect.pixel[k]) << "setting " << s << " lane " << k;
-            for (const Copy& c : runnable_copies()) {
-                SpanCall call{std::string(c.isa) + " setting " + std::to_string(s) + (planes ? " span planes" : " span"),
-                              &c, s, planes, r, want, {}};
-                call.prepare();
-                spans.push_back(std::move(call));
-            }
+            for (const Copy& c : runnable_copies())
+                spans.push_back({l, c, s, img.desc(), span::request(r, kNaN, -kInf, kInf, kNaN), "span", want});
         }
     }
     ASSERT_FALSE(reads.empty());
 
     // The four-lane reads in a child, which records how far it got: a read of a column past the
     // row's end faults there and names the call.
-    GuardedBuffer reachedBuf(sizeof(int));
     GuardedBuffer gotBuf(sizeof(Read4Call) * reads.size());
-    int* reached = reachedBuf.as<int>();
     Read4Call* got = gotBuf.as<Read4Call>();
-    *reached = -1;
-    const ChildOutcome o = in_child([&] {
-        for (std::size_t i = 0; i < reads.size(); ++i) {
-            *reached = static_cast<int>(i);
-            const Planned& p = reads[i];
-            got[i] = call_read4(*p.copy, p.transposed, p.s, img.desc(), p.x.data(), p.y.data());
-        }
+    const ChildCalls o = in_child_each(reads.size(), [&](std::size_t i) {
+        const Planned& p = reads[i];
+        got[i] = call_read4(*p.copy, p.transposed, p.s, img.desc(), p.x.data(), p.y.data());
     });
-    EXPECT_TRUE(o.clean()) << o.describe() << " in " << reads[*reached].what;
+    EXPECT_TRUE(o.clean()) << o.describe([&](std::size_t i) { return reads[i].what; });
     for (std::size_t i = 0; o.clean() && i < reads.size(); ++i) {
         EXPECT_EQ(got[i].faults, 0) << reads[i].what;
         EXPECT_EQ(got[i].regs, reads[i].want) << reads[i].what;
     }
     if (gc.line) {
         ASSERT_FALSE(spans.empty());
-        expect_spans(spans, img.desc());
+        span::expect_in_child(spans);
     }
 }
 

@@ -744,6 +744,6 @@ TEST(LinearReadsAcrossCopies, AgreeOnHostileInputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, LinearReads, ::testing::ValuesIn(runnable_copies()),
-                         [](const ::testing::TestParamInfo<Copy>& info) { return copy_name(info.param); });
+                         copy_param_name);
 
 }  // namespace

@@ -295,7 +295,7 @@ TEST_P(MultiWrites, EightLaneSpanWritesOnlyReturnOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, MultiWrites, ::testing::ValuesIn(runnable_copies()),
-                         [](const auto& info) { return copy_name(info.param); });
+                         copy_param_name);
 
 // The copies store the same bytes, and every kind of run of the same length stores the same.
 TEST(MultiWritesAcrossCopies, CopiesAndKindsAgree) {

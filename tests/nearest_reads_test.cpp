@@ -999,6 +999,6 @@ TEST_P(NearestReads, ArrayIntegerCoordinateRandom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, NearestReads, ::testing::ValuesIn(runnable_copies()),
-                         [](const ::testing::TestParamInfo<Copy>& i) { return copy_name(i.param); });
+                         copy_param_name);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // What the span read tests of both layouts share: the members of the span block, how a slot of
 // either layout is looked up and called, the output arrays between a canary and a guard page, how
-// a call is checked against the span references, and the hand model the value tests work their
-// expected elements out with.
+// calls run in this process or one after another in a forked child, how a call is checked against
+// the span references, and the hand model the value tests work their expected elements out with.
 #ifndef U16_TESTS_SPAN_CASES_H
 #define U16_TESTS_SPAN_CASES_H
 
@@ -22,6 +22,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -39,16 +40,13 @@ inline constexpr float kInf = std::numeric_limits<float>::infinity();
 // The span block is a full sampler block; these are its members.
 inline constexpr const auto& kSamplers = kFullBlockSamplers;
 
-// Test-name suffix of a suite over copies. It belongs beside copy_name in the harness, which does
-// not see gtest.
-inline std::string copy_param_name(const ::testing::TestParamInfo<Copy>& i) { return copy_name(i.param); }
-
 // ---------------------------------------------------------------------------------------------
 // Slots and calls.
 
 // Whole pixels: plain block 513, one array of four floats an element. Channel planes: transposed
 // block 2563, four arrays (R, G, B, A) of one float an element.
 enum class Layout { Plain, Planes };
+inline const char* layout_name(Layout l) { return l == Layout::Plain ? "whole pixels" : "planes"; }
 
 inline unorm16_rgbx::ReadSpanPlainFn plain_fn(const Copy& c, unsigned s) {
     return reinterpret_cast<unorm16_rgbx::ReadSpanPlainFn>(c.plain[unorm16_rgbx::plain_slots::kReadSpan_2d + s]);
@@ -57,6 +55,12 @@ inline unorm16_rgbx::ReadSpanTransposedFn planes_fn(const Copy& c, unsigned s) {
     return reinterpret_cast<unorm16_rgbx::ReadSpanTransposedFn>(
         c.transposed[unorm16_rgbx::transposed_slots::kReadSpan_2d + s]);
 }
+
+// The bit of setting s in a set of settings.
+constexpr uint32_t bit(unsigned s) { return 1u << s; }
+// The settings whose span members hand every group to the four-lane core of their setting.
+inline constexpr uint32_t kWalking = bit(0) | bit(2) | bit(8) | bit(10) | bit(11) | bit(12) | bit(16) | bit(24) |
+                                     bit(25) | bit(26) | bit(27) | bit(28);
 
 // A request as the caller passes it: lanes 2 and 3 of origin and step hold whatever it leaves
 // there, and must decide nothing.
@@ -84,12 +88,54 @@ inline Request with_junk(const ref::SpanRequest& r, int junk) {
     return request(r, j2, j3, j3, j2);
 }
 
+// A request written in texel units, as setting s takes it on a w x h image: a normalised setting
+// (bit 3) takes origin and step divided by the extents. Lanes 2 and 3 stay as they are.
+inline ref::SpanRequest for_setting(unsigned s, ref::SpanRequest r, int32_t w, int32_t h) {
+    if (s & 8u) r.x0 /= float(w), r.y0 /= float(h), r.dx /= float(w), r.dy /= float(h);
+    return r;
+}
+inline Request for_setting(unsigned s, Request q, int32_t w, int32_t h) {
+    if (s & 8u) q.origin[0] /= float(w), q.origin[1] /= float(h), q.step[0] /= float(w), q.step[1] /= float(h);
+    return q;
+}
+
+// One call of a span slot: which slot, on which image, with which request, and what the model
+// gives for it where a check against the model follows (the value tests work their elements out
+// themselves and leave it empty).
+struct SpanCall {
+    SpanCall(Layout l, const Copy& c, unsigned setting, const ImageDescriptor* desc, const Request& request,
+             std::string about = {}, ref::SpanResult model = {})
+        : layout(l), copy(&c), s(setting), d(desc), q(request), what(std::move(about)), want(std::move(model)) {}
+    Layout layout;
+    const Copy* copy;
+    unsigned s;
+    const ImageDescriptor* d;
+    Request q;
+    std::string what;  // more about the call for a failure message; may be empty
+    ref::SpanResult want;
+};
+
+// A request as failure messages show it.
+inline std::string describe(const ref::SpanRequest& r) {
+    char b[200];
+    std::snprintf(b, sizeof b, "origin (%.9g, %.9g) step (%.9g, %.9g) start %d count %llu", r.x0, r.y0, r.dx, r.dy,
+                  r.start, static_cast<unsigned long long>(r.count));
+    return b;
+}
+inline std::string describe(const Request& q) { return describe(q.model()); }
+
+// A call as failure messages name it.
+inline std::string label(const SpanCall& k) {
+    return std::string(k.copy->isa) + " setting " + std::to_string(k.s) + " " + layout_name(k.layout) +
+           (k.what.empty() ? "" : " " + k.what) + " " + describe(k.q);
+}
+
 // The call itself: the plain member writes out[0], the planes member out[0] to out[3].
-inline int call(Layout l, const Copy& c, unsigned s, const ImageDescriptor* d, const Request& q,
-                float* const out[4]) {
+inline int call(const SpanCall& k, float* const out[4]) {
+    const Request& q = k.q;
     const __m128 origin = _mm_loadu_ps(q.origin), step = _mm_loadu_ps(q.step);
-    if (l == Layout::Plain) return plain_fn(c, s)(d, origin, step, q.start, q.count, out[0]);
-    return planes_fn(c, s)(d, origin, step, q.start, q.count, out[0], out[1], out[2], out[3]);
+    if (k.layout == Layout::Plain) return plain_fn(*k.copy, k.s)(k.d, origin, step, q.start, q.count, out[0]);
+    return planes_fn(*k.copy, k.s)(k.d, origin, step, q.start, q.count, out[0], out[1], out[2], out[3]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -97,7 +143,8 @@ inline int call(Layout l, const Copy& c, unsigned s, const ImageDescriptor* d, c
 
 // One output array of `bytes` (a multiple of 16): the byte after its last is on a guard page, so a
 // store past it faults, and the 64 bytes before its first hold a canary that must survive. The
-// array itself starts out as the canary too, so an element left unwritten shows.
+// array itself starts out as the canary too, so an element left unwritten shows. The memory is
+// shared, so what a forked child stores there the parent reads.
 class Watched {
 public:
     explicit Watched(std::size_t bytes) : buf_(bytes + kWatch, 16) {
@@ -164,38 +211,36 @@ struct Outcome {
 };
 
 // The call in this process.
-inline Outcome run(Layout l, const Copy& c, unsigned s, const ImageDescriptor* d, const Request& q) {
-    Output out(l, q.groups());
+inline Outcome run(const SpanCall& k) {
+    Output out(k.layout, k.q.groups());
     Outcome o;
-    o.result = call(l, c, s, d, q, out.arrays());
+    o.result = call(k, out.arrays());
     o.intact = out.intact();
     o.elements = out.elements();
     return o;
 }
 
-// The call in a forked child, where a stray access faults without taking the test with it; the
-// outcome comes back through shared memory.
-struct ChildRun {
-    ChildOutcome child;
-    Outcome out;  // only when child.clean()
+// The calls one after another in one forked child, where a stray access faults without taking the
+// test with it; the outputs are set up in the parent, in shared memory.
+struct ChildRuns {
+    bool clean = false;
+    std::string why;           // how the child ended and in which call, when not clean
+    std::vector<Outcome> out;  // one a call, when clean
 };
-inline ChildRun run_in_child(Layout l, const Copy& c, unsigned s, const ImageDescriptor* d, const Request& q) {
-    const std::size_t n = 4 * q.groups(), bytes = sizeof(ref::Lanes) * n;
-    GuardedBuffer shared(bytes + 16);
-    ChildRun r;
-    r.child = in_child([&] {
-        const Outcome o = run(l, c, s, d, q);
-        if (bytes) std::memcpy(shared.data(), o.elements.data(), bytes);
-        const int flags[2] = {o.result, o.intact ? 1 : 0};
-        std::memcpy(shared.data() + bytes, flags, sizeof flags);
-    });
-    if (!r.child.clean()) return r;
-    r.out.elements.resize(n);
-    if (bytes) std::memcpy(r.out.elements.data(), shared.data(), bytes);
-    int flags[2];
-    std::memcpy(flags, shared.data() + bytes, sizeof flags);
-    r.out.result = flags[0];
-    r.out.intact = flags[1] == 1;
+inline ChildRuns run_in_child(const std::vector<SpanCall>& calls) {
+    std::vector<std::unique_ptr<Output>> outs;
+    for (const SpanCall& k : calls) outs.push_back(std::make_unique<Output>(k.layout, k.q.groups()));
+    GuardedBuffer shared(sizeof(int) * calls.size());
+    int* results = shared.as<int>();
+    const ChildCalls child =
+        in_child_each(calls.size(), [&](std::size_t i) { results[i] = call(calls[i], outs[i]->arrays()); });
+    ChildRuns r;
+    r.clean = child.clean();
+    if (!r.clean) {
+        r.why = child.describe([&](std::size_t i) { return label(calls[i]); });
+        return r;
+    }
+    for (std::size_t i = 0; i < calls.size(); ++i) r.out.push_back({results[i], outs[i]->intact(), outs[i]->elements()});
     return r;
 }
 
@@ -208,14 +253,6 @@ inline std::string hex(const ref::Lanes& e) {
     std::snprintf(b, sizeof b, "%08x %08x %08x %08x", e[0], e[1], e[2], e[3]);
     return b;
 }
-
-inline std::string describe(const ref::SpanRequest& r) {
-    char b[200];
-    std::snprintf(b, sizeof b, "origin (%.9g, %.9g) step (%.9g, %.9g) start %d count %llu", r.x0, r.y0, r.dx, r.dy,
-                  r.start, static_cast<unsigned long long>(r.count));
-    return b;
-}
-inline std::string describe(const Request& q) { return describe(q.model()); }
 
 struct Mismatches {
     int count = 0;      // differing elements
@@ -237,6 +274,37 @@ inline Mismatches mismatches(const std::vector<ref::Lanes>& want, const std::vec
     return m;
 }
 
+// Expects of what a call left result 0, the canaries kept and every element of the groups written
+// equal bit for bit to want; `at` names the call. Returns the number of differing elements.
+inline int expect_elements(const Outcome& got, const std::vector<ref::Lanes>& want, const std::string& at,
+                           const std::function<std::string(uint64_t)>& note = {}) {
+    EXPECT_EQ(got.result, 0) << at;
+    EXPECT_TRUE(got.intact) << at << ": a byte before the output written";
+    const Mismatches m = mismatches(want, got.elements, note);
+    EXPECT_EQ(m.shown, "") << at;
+    return m.count;
+}
+// The same against the model's result that the call carries, each difference shown with its
+// group's role and the path.
+inline int expect_model(const Outcome& got, const SpanCall& k) {
+    return expect_elements(got, k.want.pixels, label(k), [&](uint64_t n) {
+        return std::string("group role ") + ref::span_role_name(k.want.roles[n / 4]) + ", path " +
+               ref::span_path_name(k.want.path);
+    });
+}
+// Every call in one child, each against its model's result. Returns the number of differing
+// elements, -1 when the child did not end cleanly (or no call was planned).
+inline int expect_in_child(const std::vector<SpanCall>& calls) {
+    EXPECT_FALSE(calls.empty()) << "no call planned";
+    if (calls.empty()) return -1;
+    const ChildRuns r = run_in_child(calls);
+    EXPECT_TRUE(r.clean) << r.why;
+    if (!r.clean) return -1;
+    int differing = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) differing += expect_model(r.out[i], calls[i]);
+    return differing;
+}
+
 inline ref::SpanImage span_image(const Image& im) {
     return {im.data(), im.row_pitch(), im.shape().width, im.shape().height};
 }
@@ -246,15 +314,15 @@ inline ref::SpanResult reference(Layout l, unsigned s, const ref::SpanImage& im,
     return l == Layout::Plain ? ref::span_read(s, im, r) : ref::span_planes(s, im, r);
 }
 
-// The roles of a result as the path tables write them, a letter a group: F four-lane read, Z zeros
-// without a read, G gather arithmetic inline, R nearest row run, I whole-step interior; the
-// one-pixel read (replicated) is P in the plain table and O in the planes table.
-inline std::string role_letters(Layout l, const ref::SpanResult& r) {
+// The roles of a result as the path tables write them, a letter a group: F four-lane read, P
+// one-pixel read (replicated; the planes path table writes onePixel 'O'), Z zeros without a read,
+// G gather arithmetic inline, R nearest row run, I whole-step interior.
+inline std::string role_letters(const ref::SpanResult& r, char onePixel = 'P') {
     std::string s;
     for (ref::SpanRole role : r.roles) {
         switch (role) {
             case ref::SpanRole::FourLane: s += 'F'; break;
-            case ref::SpanRole::OnePixel: s += l == Layout::Plain ? 'P' : 'O'; break;
+            case ref::SpanRole::OnePixel: s += onePixel; break;
             case ref::SpanRole::Zero: s += 'Z'; break;
             case ref::SpanRole::Gather: s += 'G'; break;
             case ref::SpanRole::RowRun: s += 'R'; break;
@@ -272,38 +340,9 @@ enum class Where { InProcess, InChild };
 // elements, -1 when the child did not end cleanly.
 inline int expect_reference(Layout l, Where where, const Copy& c, unsigned s, const ImageDescriptor* d,
                             const ref::SpanImage& im, const Request& q, const std::string& what = {}) {
-    const ref::SpanResult want = reference(l, s, im, q.model());
-    const std::string at = std::string(c.isa) + " setting " + std::to_string(s) + (what.empty() ? "" : " " + what) +
-                           " " + describe(q);
-    Outcome got;
-    if (where == Where::InChild) {
-        ChildRun r = run_in_child(l, c, s, d, q);
-        EXPECT_TRUE(r.child.clean()) << at << ": " << r.child.describe();
-        if (!r.child.clean()) return -1;
-        got = std::move(r.out);
-    } else {
-        got = run(l, c, s, d, q);
-    }
-    EXPECT_EQ(got.result, 0) << at;
-    EXPECT_TRUE(got.intact) << at << ": a byte before the output written";
-    const Mismatches m = mismatches(want.pixels, got.elements, [&](uint64_t n) {
-        return std::string("group role ") + ref::span_role_name(want.roles[n / 4]) + ", path " +
-               ref::span_path_name(want.path);
-    });
-    EXPECT_EQ(m.shown, "") << at;
-    return m.count;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Images.
-
-// Texel (x, y) of an image set to (r, g, b). The harness's Image has no setter of its own (as
-// PagedRows::set); this one would sit there.
-inline void put_texel(Image& im, int32_t x, int32_t y, uint16_t r, uint16_t g = 0, uint16_t b = 0) {
-    uint8_t* p = im.data() + im.offset(x, y);
-    put16(p, r);
-    put16(p + 2, g);
-    put16(p + 4, b);
+    const SpanCall k{l, c, s, d, q, what, reference(l, s, im, q.model())};
+    if (where == Where::InChild) return expect_in_child({k});
+    return expect_model(run(k), k);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -341,6 +380,13 @@ inline int32_t to_index(float f) {
 // The index of element n as the frame forms it: start + n as a 32-bit sum, then a float.
 inline float element_index(int32_t start, uint64_t n) {
     return static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(n)));
+}
+// The index of element n as the frame carries it from group to group: float(start + n % 4), then
+// 4.0 added once a group, each sum rounded (so it stops growing at 2^26).
+inline float carried_index(int32_t start, uint64_t n) {
+    float i = element_index(start, n % 4);
+    for (uint64_t g = 0; g < n / 4; ++g) i = add(i, 4.0f);
+    return i;
 }
 
 // An element as the output holds it, and back.

@@ -12,22 +12,23 @@
 
 #include "harness.h"
 #include "named_cases.h"
-#include "span_calls.h"
+#include "span_cases.h"
 #include "span_planes_reference.h"
 
 namespace {
 
 using namespace u16test;
 using P = ref::SpanPath;
+using span::bit;
+using span::kInf;
+using span::kNaN;
+using span::kWalking;
+using span::Layout;
 using u16test::PrintTo;
 
 constexpr int64_t kPitch = (int64_t{1} << 30) + 4096;
 constexpr int32_t W = 32, H = 12;
 
-constexpr uint32_t bit(unsigned s) { return 1u << s; }
-// The settings whose span members hand every group to the four-lane core of their setting.
-constexpr uint32_t kWalking = bit(0) | bit(2) | bit(8) | bit(10) | bit(11) | bit(12) | bit(16) | bit(24) |
-                              bit(25) | bit(26) | bit(27) | bit(28);
 constexpr uint32_t kEdge = bit(18), kBorder = bit(17), kLinear = kEdge | kBorder, kNearest = bit(1);
 
 // Coordinates in texel units; normalised settings divide them by the extents. Roles, one letter
@@ -98,12 +99,6 @@ const FarCase kCases[] = {
     {"single sample on far rows", kLinear, {10.3f, 10.7f, 0, 0, 0, 8}, P::Single, "PP"},
 };
 
-std::string role_letters(const ref::SpanResult& r) {
-    std::string s;
-    for (ref::SpanRole role : r.roles) s += "FPZGRI"[static_cast<int>(role)];
-    return s;
-}
-
 class SpanFarRows : public ::testing::TestWithParam<FarCase> {};
 
 TEST_P(SpanFarRows, EveryPathFormsWideRowOffsets) {
@@ -113,27 +108,24 @@ TEST_P(SpanFarRows, EveryPathFormsWideRowOffsets) {
     img.open_rows(0xFA5);
     const ref::SpanImage image{img.data(), img.row_pitch(), W, H};
 
-    // The model's path and roles in both layouts, then one call per copy, setting and layout.
-    std::vector<SpanCall> calls;
+    // The model's path and roles in both layouts, then one call per copy, setting and layout, all
+    // in one child.
+    std::vector<span::SpanCall> calls;
     for (unsigned s = 0; s < 32; ++s) {
         if (!(fc.samplers & bit(s))) continue;
-        ref::SpanRequest r = fc.r;
-        if (s & 8u) r.x0 /= float(W), r.y0 /= float(H), r.dx /= float(W), r.dy /= float(H);
-        for (bool planes : {false, true}) {
-            const ref::SpanResult want = planes ? ref::span_planes(s, image, r) : ref::span_read(s, image, r);
-            const char* roles = planes && fc.planesRoles ? fc.planesRoles : fc.roles;
-            const std::string layout = planes ? " planes" : " whole pixels";
+        const ref::SpanRequest r = span::for_setting(s, fc.r, W, H);
+        for (Layout l : {Layout::Plain, Layout::Planes}) {
+            const ref::SpanResult want = span::reference(l, s, image, r);
+            const char* roles = l == Layout::Planes && fc.planesRoles ? fc.planesRoles : fc.roles;
             ASSERT_STREQ(ref::span_path_name(want.path), ref::span_path_name(fc.path))
-                << "setting " << s << layout << ": the case no longer takes its path";
-            ASSERT_EQ(role_letters(want), roles) << "setting " << s << layout << ": the group roles moved";
-            for (const Copy& c : runnable_copies()) {
-                SpanCall call{std::string(c.isa) + " setting " + std::to_string(s) + layout, &c, s, planes, r, want, {}};
-                call.prepare();
-                calls.push_back(std::move(call));
-            }
+                << "setting " << s << " " << span::layout_name(l) << ": the case no longer takes its path";
+            ASSERT_EQ(span::role_letters(want), roles)
+                << "setting " << s << " " << span::layout_name(l) << ": the group roles moved";
+            for (const Copy& c : runnable_copies())
+                calls.push_back({l, c, s, img.desc(), span::request(r, kNaN, -kInf, kInf, kNaN), "", want});
         }
     }
-    expect_spans(calls, img.desc());
+    span::expect_in_child(calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpanFarRows, ::testing::ValuesIn(kCases), u16test::case_name<FarCase>);

@@ -30,7 +30,6 @@ using u16test::span::kInf;
 using u16test::span::kNaN;
 using u16test::span::kSamplers;
 using u16test::span::Layout;
-using u16test::span::put_texel;
 using u16test::span::span_image;
 using unorm16_rgbx::ImageDescriptor;
 namespace span = u16test::span;
@@ -102,10 +101,8 @@ TEST_P(SpanPlain, IndexVectorAndCoordinates) {
     for (const FrameCase& fc : cases)
         for (unsigned s : kSamplers) {
             SCOPED_TRACE(fc.name);
-            ref::SpanRequest r = fc.r;
-            if (s & 8u) r.x0 /= 16, r.y0 /= 8, r.dx /= 16, r.dy /= 8;
             if ((s & 7u) == 0) continue;  // address mode none: the caller keeps samples inside
-            expect_matches(GetParam(), s, im, r);
+            expect_matches(GetParam(), s, im, span::for_setting(s, fc.r, 16, 8));
         }
 }
 
@@ -241,7 +238,7 @@ TEST_P(SpanPaths, ReferencePathAndRoles) {
     Image im(Shape{pc.w, pc.h}, pc.guard, 2);
     const ref::SpanResult want = ref::span_read(pc.s, span_image(im), pc.r);
     EXPECT_EQ(ref::span_path_name(want.path), std::string(ref::span_path_name(pc.path)));
-    EXPECT_EQ(span::role_letters(Layout::Plain, want), pc.roles);
+    EXPECT_EQ(span::role_letters(want), pc.roles);
 }
 
 TEST_P(SpanPaths, EveryCopyMatchesTheReference) {
@@ -266,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpanPaths, ::testing::ValuesIn(kPathCases), u16t
 // Check values where the roles differ in the last bit.
 
 std::vector<ref::Lanes> run_direct(const Copy& c, unsigned s, Image& im, const ref::SpanRequest& r) {
-    return span::run(Layout::Plain, c, s, im.descriptor(), span::with_junk(r, 0)).elements;
+    return span::run({Layout::Plain, c, s, im.descriptor(), span::with_junk(r, 0)}).elements;
 }
 
 TEST_P(SpanPlain, BlendFormsOfTheWholeTexelPaths) {
@@ -274,7 +271,7 @@ TEST_P(SpanPlain, BlendFormsOfTheWholeTexelPaths) {
     std::memset(im.data(), 0, im.bytes());
     // Step 2: the pair blends the stored values, then scales (scale x 1002.5); step 1 scales each
     // texel first. Rows 1 and 2 equal, so the y blend keeps the row value.
-    for (int y : {1, 2}) put_texel(im, 3, y, 1000), put_texel(im, 4, y, 1005), put_texel(im, 5, y, 1000);
+    for (int y : {1, 2}) im.set(3, y, 1000), im.set(4, y, 1005), im.set(5, y, 1000);
     for (unsigned s : {17u, 18u}) {
         EXPECT_EQ(run_direct(GetParam(), s, im, {4.0f, 2.0f, 2.0f, 0, 0, 4})[0][0], 0x3C7AA0FBu) << s;
         EXPECT_EQ(run_direct(GetParam(), s, im, {4.0f, 2.0f, 1.0f, 0, 0, 4})[0][0], 0x3C7AA0FAu) << s;
@@ -282,7 +279,7 @@ TEST_P(SpanPlain, BlendFormsOfTheWholeTexelPaths) {
     // The diagonal interior blends the stored values as well: 28 and 1028 with w 0.25.
     Image dim(Shape{16, 16}, Guard::After, 2);
     std::memset(dim.data(), 0, dim.bytes());
-    for (int n = 0; n < 4; ++n) put_texel(dim, 2 + n, 2 + n, 28), put_texel(dim, 3 + n, 2 + n, 1028);
+    for (int n = 0; n < 4; ++n) dim.set(2 + n, 2 + n, 28), dim.set(3 + n, 2 + n, 1028);
     for (unsigned s : {17u, 18u}) {
         const auto px = run_direct(GetParam(), s, dim, {2.75f, 2.5f, 1, 1, 0, 4});
         EXPECT_EQ(px[0][0], 0x3B8B008Bu) << s;
@@ -294,7 +291,7 @@ TEST_P(SpanPlain, InteriorKeepsTheOriginsWeight) {
     // coordinate rounds to 4.0 (the four-lane read would give 0.5).
     Image im(Shape{16, 8}, Guard::After, 2);
     std::memset(im.data(), 0, im.bytes());
-    for (int x = 0; x < 16; ++x) put_texel(im, x, 2, x % 2 ? 0 : 65535);
+    for (int x = 0; x < 16; ++x) im.set(x, 2, x % 2 ? 0 : 65535);
     for (unsigned s : {17u, 18u}) {
         const auto px = run_direct(GetParam(), s, im, {3.0000002f, 2.5f, 1, 0, 0, 4});
         EXPECT_EQ(px[1][0], 0x3F000004u) << s;
@@ -314,7 +311,7 @@ TEST_P(SpanPlain, SingleSampleBlendsStoredValues) {
     // 0x3ECCCCCD; scaling each texel first would give 0x3ECCCCCC.
     Image im(Shape{2, 1}, Guard::After, 2);
     std::memset(im.data(), 0, im.bytes());
-    put_texel(im, 0, 0, 65535);
+    im.set(0, 0, 65535);
     for (unsigned s : {17u, 18u}) {
         const auto px = run_direct(GetParam(), s, im, {1.1f, 0.5f, 0, 0, 0, 4});
         for (const auto& p : px) EXPECT_EQ(p[0], 0x3ECCCCCDu) << s;
@@ -344,7 +341,7 @@ TEST_P(SpanPlain, RandomAgainstReference) {
         Image im(Shape{w, h, 1, rng.range(0, 3) * 2}, iter % 2 ? Guard::Before : Guard::After, 2);
         im.fill_random(rng.next());
         for (unsigned s : kSamplers) {
-            const bool normalized = s & 8u, none = (s & 7u) == 0;
+            const bool none = (s & 7u) == 0;
             ref::SpanRequest r;
             auto frac = [&] { return rng.range(0, 15) * 0.25f + (rng.chance(30) ? rng.range(1, 999) * 1e-4f : 0.0f); };
             r.x0 = rng.range(-w, 2 * w) + frac();
@@ -359,8 +356,7 @@ TEST_P(SpanPlain, RandomAgainstReference) {
                 r.dx = r.dy = 0;
                 r.start = 0;
             }
-            if (normalized) r.x0 /= w, r.y0 /= h, r.dx /= w, r.dy /= h;
-            expect_matches(GetParam(), s, im, r, iter);
+            expect_matches(GetParam(), s, im, span::for_setting(s, r, w, h), iter);
         }
     }
 }
@@ -526,6 +522,6 @@ TEST(SpanPlainAvx, UpperHalvesClearedOnReturn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, SpanPlain, ::testing::ValuesIn(u16test::runnable_copies()),
-                         span::copy_param_name);
+                         u16test::copy_param_name);
 
 }  // namespace

@@ -149,12 +149,7 @@ std::vector<Px> expected(const Case& c, Image& im) {
     const bool exX = fx == tx, exY = fy == ty;
     const int32_t dxi = static_cast<int32_t>(c.dx), dyi = static_cast<int32_t>(c.dy);
 
-    // The index vector as the frame carries it: float(start + k), then 4.0 added per group.
-    auto carried = [&](uint64_t n) {
-        float i = index(n % 4);
-        for (uint64_t g = 0; g < n / 4; ++g) i = add(i, 4.0f);
-        return i;
-    };
+    auto carried = [&](uint64_t n) { return span::carried_index(c.start, n); };
     auto clamp_edge = [&](float u, int32_t size) {
         float v = u < static_cast<float>(size) ? u : static_cast<float>(size);
         v = v > 0.0f ? v : 0.0f;
@@ -228,30 +223,9 @@ void prepare(const Case& c, Image& im) {
 }
 
 // One call in a child process: the output between a canary and a guard page.
-struct Got {
-    bool clean = false;
-    int result = -1;
-    bool canary = false;
-    std::vector<Px> pixels;
-    std::string why;
-};
-Got call(const Copy& cp, const Case& c, const ImageDescriptor* d) {
+span::ChildRuns call(const Copy& cp, const Case& c, const ImageDescriptor* d) {
     const span::Request q = span::request({c.x0, c.y0, c.dx, c.dy, c.start, c.count}, kNaN, -kInf, kInf, kNaN);
-    const span::ChildRun r = span::run_in_child(span::Layout::Plain, cp, c.s, d, q);
-    Got g;
-    g.clean = r.child.clean();
-    g.why = r.child.describe();
-    g.result = r.out.result;
-    g.canary = r.out.intact;
-    for (const ref::Lanes& e : r.out.elements) g.pixels.push_back(span::as_px(e));
-    return g;
-}
-
-std::string differences(const std::vector<Px>& want, const std::vector<Px>& got) {
-    std::vector<ref::Lanes> w, g;
-    for (const Px& p : want) w.push_back(span::as_lanes(p));
-    for (const Px& p : got) g.push_back(span::as_lanes(p));
-    return span::mismatches(w, g).shown;
+    return span::run_in_child({{span::Layout::Plain, cp, c.s, d, q}});
 }
 
 class SpanValues : public ::testing::TestWithParam<Case> {};
@@ -261,13 +235,12 @@ TEST_P(SpanValues, EveryCopy) {
     ASSERT_EQ(std::strlen(c.roles), (c.count + 3) >> 2) << "one role per group";
     Image im(Shape{c.w, c.h}, c.guard, 2);
     prepare(c, im);
-    const std::vector<Px> want = expected(c, im);
+    std::vector<ref::Lanes> want;
+    for (const Px& p : expected(c, im)) want.push_back(span::as_lanes(p));
     for (const Copy& cp : u16test::runnable_copies()) {
-        const Got got = call(cp, c, im.descriptor(1));
-        ASSERT_TRUE(got.clean) << cp.isa << ": " << got.why;
-        EXPECT_EQ(got.result, 0) << cp.isa;
-        EXPECT_TRUE(got.canary) << cp.isa << ": bytes before the output written";
-        EXPECT_EQ(differences(want, got.pixels), "") << cp.isa;
+        const span::ChildRuns got = call(cp, c, im.descriptor(1));
+        ASSERT_TRUE(got.clean) << got.why;
+        span::expect_elements(got.out[0], want, cp.isa);
     }
 }
 
@@ -277,9 +250,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpanValues, ::testing::ValuesIn(kCases), u16test
 class SpanAnchors : public ::testing::TestWithParam<Copy> {};
 
 std::vector<Px> run(const Copy& cp, const Case& c, Image& im) {
-    const Got g = call(cp, c, im.descriptor());
+    const span::ChildRuns g = call(cp, c, im.descriptor());
     EXPECT_TRUE(g.clean) << g.why;
-    return g.pixels;
+    std::vector<Px> pixels;
+    if (g.clean)
+        for (const ref::Lanes& e : g.out[0].elements) pixels.push_back(span::as_px(e));
+    return pixels;
 }
 
 TEST_P(SpanAnchors, BlendFormsOfNeighbouringRoles) {
@@ -336,7 +312,7 @@ TEST_P(SpanAnchors, BorderRowsAndSingleSamples) {
     // 26214 x scale = 0x3ECCCCCD; half outside at (0.25, 0.5): alpha 0.75.
     Image im(Shape{2, 1}, Guard::After, 2);
     std::memset(im.data(), 0, im.bytes());
-    u16test::put16(im.data(), 65535);
+    im.set(0, 0, 65535);
     for (unsigned s : {17u, 18u}) {
         for (const Px& p : run(GetParam(), Case{"", s, 2, 1, 1.1f, 0.5f, 0, 0, 0, 5, ""}, im))
             EXPECT_EQ(bits_of(p[0]), 0x3ECCCCCDu) << s;
@@ -349,13 +325,13 @@ TEST_P(SpanAnchors, BorderRowsAndSingleSamples) {
     // its interior blends with the origin's weight 0x3E4CCCC0 (column 2 red 0, column 3 65535).
     Image row(Shape{16, 8}, Guard::After, 2);
     std::memset(row.data(), 0, row.bytes());
-    u16test::put16(row.data() + row.offset(0, 2), 4321);
-    u16test::put16(row.data() + row.offset(3, 2), 65535);
+    row.set(0, 2, 4321);
+    row.set(3, 2, 65535);
     const auto px = run(GetParam(), Case{"", 18, 16, 8, -5.3f, 2.5f, 1, 0, 0, 12, ""}, row);
     for (int n = 0; n < 4; ++n) EXPECT_EQ(px[n][0], 4321 * kScale) << n;
     EXPECT_EQ(bits_of(px[8][0]), 0x3E4CCCC0u);  // columns 2 and 3: w_x x 1.0
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, SpanAnchors, ::testing::ValuesIn(u16test::runnable_copies()), span::copy_param_name);
+INSTANTIATE_TEST_SUITE_P(Copies, SpanAnchors, ::testing::ValuesIn(u16test::runnable_copies()), u16test::copy_param_name);
 
 }  // namespace

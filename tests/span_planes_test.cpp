@@ -201,7 +201,7 @@ TEST_P(PlanesPaths, MatchReferenceInEveryCopyAndGuard) {
             const ref::SpanResult want = ref::span_planes(k.sampler, si, q.model());
             EXPECT_STREQ(ref::span_path_name(want.path), k.path) << k.name;
             if (k.roles) {
-                EXPECT_EQ(span::role_letters(Layout::Planes, want), k.roles) << k.name;
+                EXPECT_EQ(span::role_letters(want, 'O'), k.roles) << k.name;
             }
             for (const Copy& c : u16test::runnable_copies())
                 compare(c, k.sampler, d, si, q, std::string(k.name) + (guard == Guard::After ? " after" : " before"));
@@ -244,10 +244,7 @@ TEST(PlanesRandom, EveryMemberEveryCopyEqualsReference) {
                 q.origin[1] = rng.chance(30) ? float(rng.range(0, h - 1)) + 0.5f : random_coord(rng, h);
                 q.step[0] = random_step(rng);
                 q.step[1] = rng.chance(55) ? 0.0f : random_step(rng);
-                if (s & 8u) {
-                    q.origin[0] /= float(w), q.origin[1] /= float(h);
-                    q.step[0] /= float(w), q.step[1] /= float(h);
-                }
+                q = span::for_setting(s, q, w, h);
                 q.origin[2] = float(rng.range(-5, 5)), q.origin[3] = kNaN;
                 q.step[2] = float(rng.range(-5, 5)), q.step[3] = kInf;
                 q.start = rng.range(-30, 30);
@@ -263,10 +260,7 @@ TEST(PlanesRandom, EveryMemberEveryCopyEqualsReference) {
                     q.step[1] = (float(h) - 0.75f - q.origin[1]) / n * float(rng.range(0, 100)) / 100.0f;
                     if (q.step[0] < 0) q.step[0] = 0;
                     if (q.step[1] < 0) q.step[1] = 0;
-                    if (s & 8u) {
-                        q.origin[0] /= float(w), q.origin[1] /= float(h);
-                        q.step[0] /= float(w), q.step[1] /= float(h);
-                    }
+                    q = span::for_setting(s, q, w, h);
                 }
                 for (const Copy& c : u16test::runnable_copies())
                     failures += compare(c, s, d, si, q, "random") != 0;
@@ -318,8 +312,7 @@ TEST(PlanesFrame, WritesWholeGroupsOnly) {
                         // Address mode none keeps every element inside: the zero step at the
                         // first origin only.
                         if ((s & 7u) == 0 && (&o != &origins[0] || st[0] != 0 || st[1] != 0)) continue;
-                        if (s & 8u) q.origin[0] /= 10.0f, q.origin[1] /= 4.0f, q.step[0] /= 10.0f, q.step[1] /= 4.0f;
-                        compare(c, s, d, si, q, "whole groups");
+                        compare(c, s, d, si, span::for_setting(s, q, 10, 4), "whole groups");
                     }
 }
 
@@ -514,20 +507,16 @@ TEST(PlanesAddresses, RowOffsetsBeyondTwoToTheThirtyOne) {
                 q.origin[0] = p.ox, q.origin[1] = 1.5f, q.step[0] = p.dx, q.step[1] = 0.0f;
                 // Address mode none: the caller keeps every element inside the image.
                 if ((s & 7u) == 0) q.origin[0] = 0.5f + (p.ox - std::floor(p.ox)), q.step[0] = 0.75f;
-                if (s & 8u) q.origin[0] /= float(w), q.origin[1] /= 2.0f, q.step[0] /= float(w);
                 q.count = 40;
-                compare_in_child(c, s, img.desc(), image, q, "far row");
+                compare_in_child(c, s, img.desc(), image, span::for_setting(s, q, w, 2), "far row");
             }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Plain and planes twins: element n of the plain read is (R[n], G[n], B[n], A[n]) of the planes
 // read wherever the two take the same arithmetic, and the stated differences stay.
-std::vector<ref::Lanes> call_plain(const Copy& c, unsigned s, const ImageDescriptor* d, const Request& q) {
-    return span::run(Layout::Plain, c, s, d, q).elements;
-}
-std::vector<ref::Lanes> call_planes(const Copy& c, unsigned s, const ImageDescriptor* d, const Request& q) {
-    return span::run(Layout::Planes, c, s, d, q).elements;
+std::vector<ref::Lanes> elements(Layout l, const Copy& c, unsigned s, const ImageDescriptor* d, const Request& q) {
+    return span::run({l, c, s, d, q}).elements;
 }
 
 TEST(PlanesAndPlain, TwinsAgreeWhereTheirArithmeticIsTheSame) {
@@ -545,13 +534,13 @@ TEST(PlanesAndPlain, TwinsAgreeWhereTheirArithmeticIsTheSame) {
                 Request q;
                 q.origin[0] = random_coord(rng, w), q.origin[1] = random_coord(rng, h);
                 q.step[0] = random_step(rng), q.step[1] = rng.chance(60) ? 0.0f : random_step(rng);
-                if (s & 8u) q.origin[0] /= float(w), q.origin[1] /= float(h), q.step[0] /= float(w), q.step[1] /= float(h);
+                q = span::for_setting(s, q, w, h);
                 q.start = rng.range(-20, 20);
                 q.count = static_cast<uint64_t>(rng.range(1, 40));
                 const ref::SpanResult plain = ref::span_read(s, si, q.model());
                 const ref::SpanResult planes = ref::span_planes(s, si, q.model());
                 for (const Copy& c : u16test::runnable_copies()) {
-                    const auto a = call_plain(c, s, d, q), b = call_planes(c, s, d, q);
+                    const auto a = elements(Layout::Plain, c, s, d, q), b = elements(Layout::Planes, c, s, d, q);
                     for (uint64_t g = 0; g < plain.roles.size(); ++g) {
                         bool same = plain.roles[g] == planes.roles[g];
                         for (int k = 0; k < 4; ++k) same &= plain.pixels[4 * g + k] == planes.pixels[4 * g + k];
@@ -589,7 +578,7 @@ TEST(PlanesAndPlain, SlidingLoopWritesTheGroupPastTheInterior) {
         EXPECT_EQ(planes.roles[2], SpanRole::Interior) << s;
         EXPECT_EQ(plain.roles[2], SpanRole::FourLane) << s;
         for (const Copy& c : u16test::runnable_copies()) {
-            const auto a = call_plain(c, s, d, q), b = call_planes(c, s, d, q);
+            const auto a = elements(Layout::Plain, c, s, d, q), b = elements(Layout::Planes, c, s, d, q);
             bool differ = false;
             for (int k = 8; k < 12; ++k) differ |= a[k] != b[k];
             EXPECT_TRUE(differ) << c.isa << " " << s;
@@ -612,7 +601,7 @@ TEST(PlanesAndPlain, NearestRowRunCoordinatesDiffer) {
     q.start = 1;
     q.count = 5;
     for (const Copy& c : u16test::runnable_copies()) {
-        const auto a = call_plain(c, 1, d, q), b = call_planes(c, 1, d, q);
+        const auto a = elements(Layout::Plain, c, 1, d, q), b = elements(Layout::Planes, c, 1, d, q);
         EXPECT_EQ(b[7], (ref::Lanes{0, 0, 0, 0})) << c.isa;
         EXPECT_NE(a[7][3], 0u) << c.isa;  // alpha 1.0: a texel
         for (int k = 0; k < 7; ++k) EXPECT_EQ(a[k], b[k]) << c.isa << " " << k;

@@ -40,7 +40,7 @@ span::HandImage formula(int W, int H) {
 }
 void fill_formula(u16test::Image& img) {
     for (int y = 0; y < img.shape().height; ++y)
-        for (int x = 0; x < img.shape().width; ++x) span::put_texel(img, x, y, tex_r(x, y), tex_g(x, y), tex_b(x, y));
+        for (int x = 0; x < img.shape().width; ++x) img.set(x, y, tex_r(x, y), tex_g(x, y), tex_b(x, y));
 }
 
 // One element: R, G, B, A.
@@ -347,17 +347,11 @@ TEST_P(PlanesValues, EveryElementAsWorkedOut) {
                                               k.setSize2 ? 0.0f : 1e30f, kNaN);
         for (const Copy& c : u16test::runnable_copies()) {
             const std::string where = std::string(c.isa) + (guard == Guard::After ? " guard after" : " guard before");
-            const span::Outcome planes = span::run(Layout::Planes, c, k.sampler, &d, q);
-            EXPECT_EQ(planes.result, 0) << where;
-            EXPECT_EQ(span::mismatches(planesWant, planes.elements).shown, "") << where;
-            EXPECT_TRUE(planes.intact) << where << ": a byte before an array was written";
+            span::expect_elements(span::run({Layout::Planes, c, k.sampler, &d, q}), planesWant, where);
             if (!k.plain) continue;
             // The plain twin, by design different in some elements.
-            const span::Outcome plain = span::run(Layout::Plain, c, k.sampler, &d, q);
-            EXPECT_EQ(plain.result, 0) << where;
-            EXPECT_EQ(span::mismatches(plainWant, plain.elements).shown, "") << where << " plain";
+            span::expect_elements(span::run({Layout::Plain, c, k.sampler, &d, q}), plainWant, where + " plain");
             EXPECT_TRUE(plainWant != planesWant) << "the case shows no difference between the twins";
-            EXPECT_TRUE(plain.intact) << where;
         }
     }
 }
@@ -385,18 +379,14 @@ TEST(PlanesValuesGeneral, EveryElementIsTheGatherAtItsCoordinate) {
         std::vector<ref::Lanes> want;
         for (uint64_t g = 0; g < groups; ++g)
             for (int k = 0; k < 4; ++k) {
-                float i = idx(start, static_cast<uint64_t>(k));
-                for (uint64_t j = 0; j < g; ++j) i = i + 4.0f;
+                const float i = span::carried_index(start, 4 * g + static_cast<uint64_t>(k));
                 const float x = dx * i + ox, y = dy * i + oy;
                 want.push_back(span::as_lanes(s == 18 ? edge_gather(x, y, W, H) : border_gather(x, y, W, H)));
             }
         const span::Request q = span::request({x0, y0, dx, dy, start, count}, kNaN, 3.0f, -1e30f, kNaN);
         for (const Copy& c : u16test::runnable_copies()) {
-            const span::Outcome got = span::run(Layout::Planes, c, s, d, q);
-            const std::string at = std::string(c.isa) + " sampler " + std::to_string(s) + " " + span::describe(q);
-            EXPECT_EQ(got.result, 0) << at;
-            EXPECT_TRUE(got.intact) << at << ": a byte before an array was written";
-            EXPECT_EQ(span::mismatches(want, got.elements).shown, "") << at;
+            const span::SpanCall k{Layout::Planes, c, s, d, q};
+            span::expect_elements(span::run(k), want, span::label(k));
         }
     }
 }

@@ -45,6 +45,6 @@ TEST_P(Traps, EveryTrapRaisesSigillAndTouchesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, Traps, ::testing::ValuesIn(runnable_copies()),
-                         [](const auto& info) { return copy_name(info.param); });
+                         copy_param_name);
 
 }  // namespace

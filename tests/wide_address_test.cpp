@@ -311,18 +311,10 @@ TEST_P(WideAddresses, ReadTheRightTexel) {
     if (HasFatalFailure()) return;
     ASSERT_FALSE(plan.empty());
 
-    GuardedBuffer reachedBuf(sizeof(int));
     GuardedBuffer gotBuf(sizeof(Outcome) * plan.size());
-    int* reached = reachedBuf.as<int>();
     Outcome* got = gotBuf.as<Outcome>();
-    *reached = -1;
-    const ChildOutcome o = in_child([&] {
-        for (std::size_t i = 0; i < plan.size(); ++i) {
-            *reached = static_cast<int>(i);
-            got[i] = plan[i].run();
-        }
-    });
-    ASSERT_TRUE(o.clean()) << o.describe() << " in call " << plan[*reached].what;
+    const ChildCalls o = in_child_each(plan.size(), [&](std::size_t i) { got[i] = plan[i].run(); });
+    ASSERT_TRUE(o.clean()) << o.describe([&](std::size_t i) { return plan[i].what; });
     for (std::size_t i = 0; i < plan.size(); ++i) {
         EXPECT_EQ(got[i].faults, 0) << plan[i].what;
         EXPECT_EQ(got[i].v, plan[i].want.v) << plan[i].what;

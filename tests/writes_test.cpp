@@ -361,7 +361,7 @@ TEST_P(Writes, ConvertPixelMatchesTheFloatWriteAtAnyAlignment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, Writes, ::testing::ValuesIn(runnable_copies()),
-                         [](const auto& info) { return copy_name(info.param); });
+                         copy_param_name);
 
 // The copies store the same bytes for the same random input.
 TEST(WritesAcrossCopies, CopiesAgree) {
