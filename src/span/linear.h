@@ -57,10 +57,9 @@ U16_INLINE GroupAxes group_axes(const Extents& e, __m128 x, __m128 y) {
 }
 // The bilinear gather of the four-lane read, without its row fast paths: every texel scaled
 // before the blends. Masked: lanes whose texels lie outside are not read.
-template <bool Masked, class L>
-U16_INLINE Quad gather_group(const ImageDescriptor* d, const LinearAxes& ax, const LinearAxes& ay) {
-    const Frame<L::kTransposed> f(d);
-    return deliver<L::kTransposed>(gather_bilinear<Masked>(f, ax, ay));
+template <bool Masked, bool Transposed>
+U16_INLINE Quad gather_group(const Frame<Transposed>& f, const LinearAxes& ax, const LinearAxes& ay) {
+    return deliver<Transposed>(gather_bilinear<Masked>(f, ax, ay));
 }
 // Lanes whose two columns or two rows all lie outside (clamp to border).
 U16_INLINE LaneMask wholly_outside(const GroupAxes& a) {
@@ -78,15 +77,26 @@ U16_INLINE void general_path(const Request& q, const LinearEntry& e, const L& ou
     const Line line(e.o, q.step);
     IndexVector idx(q.d, q.start);
     const Extents ext(q.d);
+    // Formed once: the stores may alias the descriptor as far as the compiler knows.
+    const Frame<L::kTransposed> f(q.d);
     bool leading = true, seenInside = false;
-    // The coordinate stage of the next group runs before this group's gather, so that its
-    // indices are ready when the gather's loads are: one group's work alone fills the core's
-    // reorder window.
-    GroupAxes next = group_axes<M>(ext, line.x(idx.i), line.y(idx.i));
+    // Clamp to edge runs the coordinate stage of the next group before this group's gather, so
+    // that its indices are ready when the gather's loads are: one group's work alone fills the
+    // core's reorder window. Clamp to border carries its outside flags as well, and the values
+    // carried over cost more than the overlap gains.
+    constexpr bool ahead = M != Mode::Border;
+    GroupAxes next{};
+    if constexpr (ahead) next = group_axes<M>(ext, line.x(idx.i), line.y(idx.i));
     for (uint64_t g = 0; g < q.groups; ++g) {
-        const GroupAxes a = next;
-        idx.advance(q.d);
-        if (g + 1 < q.groups) next = group_axes<M>(ext, line.x(idx.i), line.y(idx.i));
+        GroupAxes a;
+        if constexpr (ahead) {
+            a = next;
+            idx.advance(q.d);
+            if (g + 1 < q.groups) next = group_axes<M>(ext, line.x(idx.i), line.y(idx.i));
+        } else {
+            a = group_axes<M>(ext, line.x(idx.i), line.y(idx.i));
+            idx.advance(q.d);
+        }
         if constexpr (M == Mode::Border) {
             if (wholly_outside(a).all() && (leading || seenInside)) {
                 if (leading) {
@@ -97,12 +107,12 @@ U16_INLINE void general_path(const Request& q, const LinearEntry& e, const L& ou
             }
             leading = false;
             if (touching_outside(a).any()) {
-                out.store(g, gather_group<true, L>(q.d, a.ax, a.ay));
+                out.store(g, gather_group<true>(f, a.ax, a.ay));
                 continue;
             }
             seenInside = true;
         }
-        out.store(g, gather_group<false, L>(q.d, a.ax, a.ay));
+        out.store(g, gather_group<false>(f, a.ax, a.ay));
     }
 }
 
@@ -151,10 +161,11 @@ U16_INLINE void fractional_path(const Request& q, const LinearEntry& e, const L&
         ay.w = _mm_set1_ps(e.wy);
         ay.exact = e.exactY ? 0xF : 0;
         const __m128i m = _mm_set1_epi32(d->maxIndex[0]);
+        const Frame<L::kTransposed> f(d);
         do {
             // Inside the image the clamp-to-edge stage clamps nothing: the border stage serves both.
             const LinearAxes ax = linear_axes<kLinearBorder>(x(), width, m);
-            out.store(g, gather_group<false, L>(d, ax, ay));
+            out.store(g, gather_group<false>(f, ax, ay));
             next();
         } while (g < G && !needs_edge(x()));
     }
