@@ -80,23 +80,14 @@ U16_INLINE void general_path(const Request& q, const LinearEntry& e, const L& ou
     // Formed once: the stores may alias the descriptor as far as the compiler knows.
     const Frame<L::kTransposed> f(q.d);
     bool leading = true, seenInside = false;
-    // Clamp to edge runs the coordinate stage of the next group before this group's gather, so
-    // that its indices are ready when the gather's loads are: one group's work alone fills the
-    // core's reorder window. Clamp to border carries its outside flags as well, and the values
-    // carried over cost more than the overlap gains.
-    constexpr bool ahead = M != Mode::Border;
-    GroupAxes next{};
-    if constexpr (ahead) next = group_axes<M>(ext, line.x(idx.i), line.y(idx.i));
+    // The coordinate stage of the next group runs before this group's gather, so that its
+    // indices are ready when the gather's loads are: one group's work alone fills the core's
+    // reorder window.
+    GroupAxes next = group_axes<M>(ext, line.x(idx.i), line.y(idx.i));
     for (uint64_t g = 0; g < q.groups; ++g) {
-        GroupAxes a;
-        if constexpr (ahead) {
-            a = next;
-            idx.advance(q.d);
-            if (g + 1 < q.groups) next = group_axes<M>(ext, line.x(idx.i), line.y(idx.i));
-        } else {
-            a = group_axes<M>(ext, line.x(idx.i), line.y(idx.i));
-            idx.advance(q.d);
-        }
+        const GroupAxes a = next;
+        idx.advance(q.d);
+        if (g + 1 < q.groups) next = group_axes<M>(ext, line.x(idx.i), line.y(idx.i));
         if constexpr (M == Mode::Border) {
             if (wholly_outside(a).all() && (leading || seenInside)) {
                 if (leading) {
