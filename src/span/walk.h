@@ -82,9 +82,10 @@ U16_INLINE RowRunPlan plan_row_run(int64_t c0, int64_t d, int64_t e, int64_t wid
     auto col = [&](uint64_t g, int k) { return c0 + d * static_cast<int64_t>(4 * g + static_cast<uint64_t>(k)); };
     RowRunPlan p{};
     // The common case in one test: every lane of every group inside (the columns are monotonic).
-    const bool inside = d > 0 ? col(0, 0) >= 0 && col(groups - 1, 3) + e < width
-                              : col(0, 0) + e < width && col(groups - 1, 3) >= 0;
-    if (groups != 0 && inside) return {0, 0, groups, groups};
+    if (groups != 0 && (d > 0 ? col(0, 0) >= 0 && col(groups - 1, 3) + e < width
+                              : col(0, 0) + e < width && col(groups - 1, 3) >= 0)) {
+        return {0, 0, groups, groups};
+    }
     uint64_t g = 0;
     if (d > 0) {
         while (g < groups && col(g, 3) + e < 0) ++g;         // wholly left of column 0
