@@ -121,7 +121,7 @@ U16_INLINE LinearEntry linear_entry(const Request& q) {
     int pass = 0;
     if (integral & 3) {
         const __m128 p = _mm_mul_ps(L, _mm_set1_ps(0x1p-23f));
-        const __m128 lim = _mm_sub_ps(one, abs_ps(p));
+        const __m128 lim = _mm_sub_ps(one, _mm_and_ps(p, slot_ps(write_anchor(d), wc::kAbsMask)));
         const int guard = mask_of(_mm_cmplt_ps(_mm_sub_ps(t, f), lim)).bits;
         pass = integral & guard;
     }
