@@ -24,14 +24,13 @@
 namespace u16::U16_NS::core {
 
 // ---- nearest members ----
-template <unsigned S, bool Transposed>
+template <Sampler S, bool Transposed>
 U16_INLINE Planes nearest4(const ImageDescriptor* d, __m128 x, __m128 y) {
-    constexpr Sampler sampler{S};
     const Frame<Transposed> f(d);
     const __m128 size = size_of(d);
-    const __m128i ix = nearest_index<sampler>(x, _mm_shuffle_ps(size, size, 0x00));
-    const __m128i iy = nearest_index<sampler>(y, _mm_shuffle_ps(size, size, 0x55));
-    if constexpr (sampler.mode() == Mode::Border) {
+    const __m128i ix = nearest_index<S>(x, _mm_shuffle_ps(size, size, 0x00));
+    const __m128i iy = nearest_index<S>(y, _mm_shuffle_ps(size, size, 0x55));
+    if constexpr (S.mode() == Mode::Border) {
         const int out = outside_bits(ix, iy);
         if (out) return border_gather4(f, row_addresses(f, iy), column_offsets(ix), out);
     }
@@ -82,9 +81,9 @@ U16_INLINE Planes stride2_row(const Frame<Transposed>& f, uintptr_t a, __m128 wx
 
 // Step from the first row's run to the second's: the pitch, or back to row 0, -(height - 1)
 // pitches, when a repeat row pair wrapped (every lane then has y0 > y1).
-template <unsigned S, bool Transposed>
+template <Sampler S, bool Transposed>
 U16_INLINE uintptr_t second_row_step(const Frame<Transposed>& f, const LinearAxes& ay, const ImageDescriptor* d) {
-    if constexpr (Sampler{S}.mode() == Mode::Repeat) {
+    if constexpr (S.mode() == Mode::Repeat) {
         if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(ay.i0, ay.i1)))) {
             const int32_t back = static_cast<int32_t>(0u - static_cast<uint32_t>(d->maxIndex[1]));
             return static_cast<uintptr_t>(int64_t{back} * f.pitch);
@@ -96,7 +95,7 @@ U16_INLINE uintptr_t second_row_step(const Frame<Transposed>& f, const LinearAxe
 }
 
 // The tail shared by the linear members: path choice, fetch and blend.
-template <unsigned S, bool Transposed>
+template <Sampler S, bool Transposed>
 U16_INLINE Planes linear_tail(const Frame<Transposed>& f, const LinearAxes& ax, const LinearAxes& ay,
                                     const ImageDescriptor* d) {
     const bool blend_x = ax.exact != 0xF;
@@ -132,15 +131,14 @@ U16_INLINE Planes linear_tail(const Frame<Transposed>& f, const LinearAxes& ax, 
     return gather_bilinear<false>(f, ax, ay);
 }
 
-template <unsigned S, bool Transposed>
+template <Sampler S, bool Transposed>
 U16_INLINE Planes linear4(const ImageDescriptor* d, __m128 x, __m128 y) {
-    constexpr Sampler sampler{S};
-    constexpr Mode mode = sampler.mode();
+    constexpr Mode mode = S.mode();
     const Frame<Transposed> f(d);
     // Only the fields the stage needs: the extent for normalising and for clamp to edge, repeat
     // and mirrored repeat; the largest index for every mode that bounds or wraps.
     __m128 nx = _mm_setzero_ps(), ny = _mm_setzero_ps();
-    if constexpr (sampler.normalized() || (mode != Mode::None && mode != Mode::Border)) {
+    if constexpr (S.normalized() || (mode != Mode::None && mode != Mode::Border)) {
         const __m128 size = size_of(d);
         nx = _mm_shuffle_ps(size, size, 0x00);
         ny = _mm_shuffle_ps(size, size, 0x55);
@@ -151,8 +149,8 @@ U16_INLINE Planes linear4(const ImageDescriptor* d, __m128 x, __m128 y) {
         mx = broadcast<0>(max);
         my = broadcast<1>(max);
     }
-    const LinearAxes ax = linear_axes<sampler>(x, nx, mx);
-    const LinearAxes ay = linear_axes<sampler>(y, ny, my);
+    const LinearAxes ax = linear_axes<S>(x, nx, mx);
+    const LinearAxes ay = linear_axes<S>(y, ny, my);
     if constexpr (mode == Mode::Border) {
         // Some texel of some lane outside: every lane through the masked gather.
         if (ax.out0 | ax.out1 | ay.out0 | ay.out1) return gather_bilinear<true>(f, ax, ay);
@@ -161,9 +159,9 @@ U16_INLINE Planes linear4(const ImageDescriptor* d, __m128 x, __m128 y) {
 }
 
 // ---- the core of every four-lane read ----
-template <unsigned S, bool Transposed>
+template <Sampler S, bool Transposed>
 U16_INLINE Quad read4(const ImageDescriptor* d, __m128 x, __m128 y) {
-    if constexpr (Sampler{S}.linear()) return deliver<Transposed>(linear4<S, Transposed>(d, x, y));
+    if constexpr (S.linear()) return deliver<Transposed>(linear4<S, Transposed>(d, x, y));
     else return deliver<Transposed>(nearest4<S, Transposed>(d, x, y));
 }
 

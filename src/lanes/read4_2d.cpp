@@ -5,8 +5,8 @@
 namespace u16::U16_NS::lanes {
 
 U16_RETURN4_ENTRIES(U16_FULL_SAMPLERS, read4_2d_ff, , (const ImageDescriptor* d, __m128 x, __m128 y),
-                    core::read4<kSampler, false>(d, x, y))
+                    core::read4<Sampler{kSampler}, false>(d, x, y))
 U16_RETURN4_ENTRIES(U16_FULL_SAMPLERS, read4_2d_ff, _transposed,
-                    (const ImageDescriptor* d, __m128 x, __m128 y), core::read4<kSampler, true>(d, x, y))
+                    (const ImageDescriptor* d, __m128 x, __m128 y), core::read4<Sampler{kSampler}, true>(d, x, y))
 
 }  // namespace u16::U16_NS::lanes

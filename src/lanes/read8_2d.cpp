@@ -29,8 +29,8 @@ U16_INLINE void store8(float* out, const Quad& a, const Quad& b) {
 
 template <unsigned S, bool Transposed>
 U16_INLINE float* read8(float* out, const ImageDescriptor* d, const Arg256& x, const Arg256& y) {
-    const Quad a = core::read4<S, Transposed>(d, low_half(x), low_half(y));
-    const Quad b = core::read4<S, Transposed>(d, high_half(x), high_half(y));
+    const Quad a = core::read4<Sampler{S}, Transposed>(d, low_half(x), low_half(y));
+    const Quad b = core::read4<Sampler{S}, Transposed>(d, high_half(x), high_half(y));
     store8<Transposed>(out, a, b);
     leave_vector_code();
     return out;

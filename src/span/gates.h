@@ -85,7 +85,6 @@ U16_INLINE bool whole_steps_fit(float f, int32_t i0, int32_t i1, int32_t d, cons
 
 template <Mode M>
 U16_INLINE LinearEntry linear_entry(const Request& q) {
-    constexpr bool Border = M == Mode::Border;
     const ImageDescriptor* d = q.d;
     const unsigned char* consts = read_anchor(d);
     const __m128 half = slot_ps(consts, rc::kHalf);
@@ -93,12 +92,12 @@ U16_INLINE LinearEntry linear_entry(const Request& q) {
     LinearEntry e{};
     e.route = LinearCase::General;
     // min returns its second operand for a NaN lane: a NaN origin becomes 2^30.
-    e.o = Border ? q.origin : _mm_min_ps(q.origin, _mm_set1_ps(0x1p30f));
+    e.o = M == Mode::Border ? q.origin : _mm_min_ps(q.origin, _mm_set1_ps(0x1p30f));
     const __m128 step = q.step;
     const uint32_t last = static_cast<uint32_t>(q.start) + static_cast<uint32_t>(q.count) - 1u;
     const __m128 L = _mm_cvtepi32_ps(_mm_set1_epi32(static_cast<int32_t>(last)));
 
-    if constexpr (Border) {
+    if constexpr (M == Mode::Border) {
         // Every requested sample beyond one edge: the samples lie on a line, so the two ends
         // decide. max and min return `last` for a NaN operand; a NaN never counts as outside.
         const __m128 first = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_set1_epi32(q.start)), step), e.o);

@@ -25,13 +25,10 @@
 
 namespace u16::U16_NS::span {
 
-template <Mode M>
-inline constexpr unsigned kLinearSetting = M == Mode::Border ? kLinearBorder.index : kLinearEdge.index;
-
 // The one-pixel read of the setting at c (lanes 0 and 1).
-template <Mode M>
+template <Sampler S>
 U16_INLINE __m128 one_pixel(const ImageDescriptor* d, __m128 c) {
-    return core::read_linear_2d<Sampler{kLinearSetting<M>}>(d, c);
+    return core::read_linear_2d<S>(d, c);
 }
 
 // ---- the general path ----
@@ -50,10 +47,9 @@ struct Extents {
 struct GroupAxes {
     LinearAxes ax, ay;
 };
-template <Mode M>
+template <Sampler S>
 U16_INLINE GroupAxes group_axes(const Extents& e, __m128 x, __m128 y) {
-    constexpr Sampler smp{kLinearSetting<M>};
-    return {linear_axes<smp>(x, e.nx, e.mx), linear_axes<smp>(y, e.ny, e.my)};
+    return {linear_axes<S>(x, e.nx, e.mx), linear_axes<S>(y, e.ny, e.my)};
 }
 // The bilinear gather of the four-lane read, without its row fast paths: every texel scaled
 // before the blends. Masked: lanes whose texels lie outside are not read.
@@ -72,7 +68,7 @@ U16_INLINE LaneMask touching_outside(const GroupAxes& a) {
 // Every group by the gather at its own coordinate. Clamp to border stores leading groups that lie
 // wholly outside as the border without reading, and once the line has been inside, every group
 // from the first one wholly outside on: a line that has left the image does not come back.
-template <Mode M, class L>
+template <Sampler S, class L>
 U16_INLINE void general_path(const Request& q, const LinearEntry& e, const L& out) {
     const Line line(e.o, q.step);
     IndexVector idx(q.d, q.start);
@@ -83,12 +79,12 @@ U16_INLINE void general_path(const Request& q, const LinearEntry& e, const L& ou
     // The coordinate stage of the next group runs before this group's gather, so that its
     // indices are ready when the gather's loads are: one group's work alone fills the core's
     // reorder window.
-    GroupAxes next = group_axes<M>(ext, line.x(idx.i), line.y(idx.i));
+    GroupAxes next = group_axes<S>(ext, line.x(idx.i), line.y(idx.i));
     for (uint64_t g = 0; g < q.groups; ++g) {
         const GroupAxes a = next;
         idx.advance(q.d);
-        if (g + 1 < q.groups) next = group_axes<M>(ext, line.x(idx.i), line.y(idx.i));
-        if constexpr (M == Mode::Border) {
+        if (g + 1 < q.groups) next = group_axes<S>(ext, line.x(idx.i), line.y(idx.i));
+        if constexpr (S.mode() == Mode::Border) {
             if (wholly_outside(a).all() && (leading || seenInside)) {
                 if (leading) {
                     out.zero(g, g + 1);
@@ -112,9 +108,9 @@ U16_INLINE void general_path(const Request& q, const LinearEntry& e, const L& ou
 // edge and from the far edge on go through the four-lane core; the interior blends each lane with
 // its own x weight on the fixed rows. A lane needs the edge unless 0.5 <= x <= last column + 0.5,
 // so a NaN or infinite x never reaches the interior's addressing.
-template <Mode M, class L>
+template <Sampler S, class L>
 U16_INLINE void fractional_path(const Request& q, const LinearEntry& e, const L& out) {
-    constexpr unsigned S = kLinearSetting<M>;
+    constexpr Mode M = S.mode();
     const ImageDescriptor* d = q.d;
     const unsigned char* consts = read_anchor(d);
     const Line line(e.o, q.step);
@@ -172,7 +168,7 @@ U16_INLINE void fractional_path(const Request& q, const LinearEntry& e, const L&
 // ---- whole-texel steps ----
 // Groups [g0, g1) of a whole-texel path through the four-lane core, indices formed afresh from
 // the integers: the crossing groups of a row run, the head and tail of a diagonal.
-template <Mode M, class L>
+template <Sampler S, class L>
 U16_INLINE void crossing_groups(const Request& q, const LinearEntry& e, const L& out, uint64_t g0, uint64_t g1,
                                 bool alongRow) {
     if (g0 >= g1) return;
@@ -180,15 +176,16 @@ U16_INLINE void crossing_groups(const Request& q, const LinearEntry& e, const L&
     for (uint64_t g = g0; g < g1; ++g) {
         const __m128 i = fresh_index(q.d, q.start, g);
         const __m128 y = alongRow ? line.oy : line.y(i);
-        out.store(g, four_lane<kLinearSetting<M>, L>(q.d, line.x(i), y));
+        out.store(g, four_lane<S, L>(q.d, line.x(i), y));
     }
 }
 
 // The interior in the row form of its step: a run of texels where lanes are adjacent texel
 // centres, each texel by itself at other strides, the sliding blends for steps of +-1 blended,
 // and the pair blended on stored values for other strides.
-template <Mode M, class L>
+template <Sampler S, class L>
 U16_INLINE void row_interior(const ImageDescriptor* d, const L& out, const Interior& in, int32_t dx, bool blendX) {
+    constexpr Mode M = S.mode();
     if (!blendX) {
         // One row of texel centres is the row's texels as they stand.
         if (dx == 1 && !in.rows.two && in.rows.in0) return out.store_runs(d, in.g0, in.p, in.g1 - in.g0);
@@ -204,8 +201,9 @@ U16_INLINE void row_interior(const ImageDescriptor* d, const L& out, const Inter
 // Integer steps along a row: edge runs (the one-pixel read at the run's first element for clamp
 // to edge, the border for clamp to border), at most one crossing group per edge through the
 // four-lane core, and the interior on the fixed row pair with the origin's weights.
-template <Mode M, class L>
+template <Sampler S, class L>
 U16_INLINE void row_run(const Request& q, const LinearEntry& e, const L& out) {
+    constexpr Mode M = S.mode();
     const ImageDescriptor* d = q.d;
     const uint64_t G = q.groups;
     const int64_t width = int64_t{d->maxIndex[0]} + 1;
@@ -222,11 +220,11 @@ U16_INLINE void row_run(const Request& q, const LinearEntry& e, const L& out) {
             out.zero(g0, g1);
         } else {
             const __m128 x = _mm_add_ps(e.o, _mm_mul_ps(q.step, fresh_index(d, q.start, g0)));
-            out.fill(g0, g1, one_pixel<M>(d, _mm_move_ss(e.o, x)));
+            out.fill(g0, g1, one_pixel<S>(d, _mm_move_ss(e.o, x)));
         }
     };
     edge_run(0, plan.nearEnd);
-    crossing_groups<M>(q, e, out, plan.nearEnd, plan.interiorBegin, true);
+    crossing_groups<S>(q, e, out, plan.nearEnd, plan.interiorBegin, true);
 
     uint64_t end = plan.interiorEnd, far = plan.farBegin;
     if (plan.interiorBegin < plan.interiorEnd) {
@@ -263,18 +261,19 @@ U16_INLINE void row_run(const Request& q, const LinearEntry& e, const L& out) {
         in.rows = rows;
         in.wx = e.wx;
         in.wy = e.wy;
-        row_interior<M>(d, out, in, e.dx, !e.exactX);
+        row_interior<S>(d, out, in, e.dx, !e.exactX);
     }
 
-    crossing_groups<M>(q, e, out, end, far, true);
+    crossing_groups<S>(q, e, out, end, far, true);
     edge_run(far, G);
 }
 
 // Integer steps with dy != 0 (a vertical span included): head and tail groups through the
 // four-lane core, the interior from texels at a fixed stride with the origin's weights; clamp to
 // border stores the groups before the line reaches the image and after it has left as the border.
-template <Mode M, class L>
+template <Sampler S, class L>
 U16_INLINE void diagonal(const Request& q, const LinearEntry& e, const L& out) {
+    constexpr Mode M = S.mode();
     const ImageDescriptor* d = q.d;
     DiagonalAxes ax;
     ax.a0 = first_index(e.i0x, e.dx, q.start);
@@ -285,10 +284,10 @@ U16_INLINE void diagonal(const Request& q, const LinearEntry& e, const L& out) {
     ax.dy = e.dy;
     ax.ey = e.exactY ? 0 : 1;
     ax.height = int64_t{d->maxIndex[1]} + 1;
-    const DiagonalPlan plan = plan_diagonal<M == Mode::Border>(ax, q.groups);
+    const DiagonalPlan plan = plan_diagonal<M>(ax, q.groups);
 
     out.zero(0, plan.zeroEnd);
-    crossing_groups<M>(q, e, out, plan.zeroEnd, plan.interiorBegin, false);
+    crossing_groups<S>(q, e, out, plan.zeroEnd, plan.interiorBegin, false);
     if (plan.interiorBegin < plan.interiorEnd) {
         const int64_t n = static_cast<int64_t>(4 * plan.interiorBegin);
         Interior in;
@@ -303,24 +302,25 @@ U16_INLINE void diagonal(const Request& q, const LinearEntry& e, const L& out) {
         if (e.exactX) out.template interior<RowForm::Texel, M>(d, in);
         else out.template interior<RowForm::Pair, M>(d, in);
     }
-    crossing_groups<M>(q, e, out, plan.interiorEnd, plan.tailEnd, false);
+    crossing_groups<S>(q, e, out, plan.interiorEnd, plan.tailEnd, false);
     out.zero(plan.tailEnd, q.groups);
 }
 
-template <Mode M, class L>
+template <Sampler S, class L>
 U16_INLINE void linear_span(const Request& q, const L& out) {
-    const LinearEntry e = linear_entry<M>(q);
+    static_assert(S.index == kLinearBorder.index || S.index == kLinearEdge.index);
+    const LinearEntry e = linear_entry<S.mode()>(q);
     switch (e.route) {
         case LinearCase::Outside: return out.zero(0, q.groups);
         // Both steps zero: one sample for the whole span, by the one-pixel read of the setting
         // (its x blend runs on the stored values and scales afterwards).
-        case LinearCase::Single: return out.fill(0, q.groups, one_pixel<M>(q.d, e.o));
-        case LinearCase::Fractional: return fractional_path<M>(q, e, out);
-        case LinearCase::RowRun: return row_run<M>(q, e, out);
-        case LinearCase::Diagonal: return diagonal<M>(q, e, out);
+        case LinearCase::Single: return out.fill(0, q.groups, one_pixel<S>(q.d, e.o));
+        case LinearCase::Fractional: return fractional_path<S>(q, e, out);
+        case LinearCase::RowRun: return row_run<S>(q, e, out);
+        case LinearCase::Diagonal: return diagonal<S>(q, e, out);
         case LinearCase::General: break;
     }
-    general_path<M>(q, e, out);
+    general_path<S>(q, e, out);
 }
 
 }  // namespace u16::U16_NS::span

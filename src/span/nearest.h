@@ -180,7 +180,7 @@ struct AdditiveRowX {
 template <RowX X>
 using RowXOf = std::conditional_t<X == RowX::Carried, CarriedRowX, AdditiveRowX>;
 
-template <unsigned S, class L>
+template <Sampler S, class L>
 U16_INLINE void nearest_row_run(const Request& q, const L& out) {
     const ImageDescriptor* d = q.d;
     const uint64_t G = q.groups;
@@ -213,11 +213,11 @@ U16_INLINE void nearest_row_run(const Request& q, const L& out) {
 
 // The normalised member's pixels lie one image width apart, so its row scheme never reads an
 // interior and gives what the general path gives.
-template <unsigned S, class L>
+template <Sampler S, class L>
 U16_INLINE void nearest_span(const Request& q, const L& out) {
     const NearestRoute route = nearest_route(q);
     if (route == NearestRoute::Border) return out.fill_border(q.groups);
-    if (route == NearestRoute::RowRun && !Sampler{S}.normalized()) return nearest_row_run<S>(q, out);
+    if (route == NearestRoute::RowRun && !S.normalized()) return nearest_row_run<S>(q, out);
     sampling_loop<S>(q, out, 0, IndexVector(q.d, q.start));
 }
 

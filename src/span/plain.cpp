@@ -14,7 +14,7 @@ namespace u16::U16_NS::span {
 // symbols keep the name of the table block, read_array_2d_ff.
 U16_ENTRIES_AS(U16_FULL_SAMPLERS, span_2d_ff, read_array_2d_ff, , int,
             (const ImageDescriptor* d, __m128 origin, __m128 step, int32_t start, uint64_t count, float* out),
-            span_read<kSampler>(d, origin, step, start, count, WholePixels{out}))
+            span_read<Sampler{kSampler}>(d, origin, step, start, count, WholePixels{out}))
 
 // The one-pixel linear clamp-to-edge read of this unit: in no table, kept by name. The
 // clamp-to-edge span read computes the same core inline for its single samples and edge runs.

@@ -13,6 +13,6 @@ namespace u16::U16_NS::span {
 U16_ENTRIES_AS(U16_FULL_SAMPLERS, span_2d_ff, read_array_2d_ff, _transposed, int,
             (const ImageDescriptor* d, __m128 origin, __m128 step, int32_t start, uint64_t count,
              float* r, float* g, float* b, float* a),
-            span_read<kSampler>(d, origin, step, start, count, ChannelPlanes{r, g, b, a}))
+            span_read<Sampler{kSampler}>(d, origin, step, start, count, ChannelPlanes{r, g, b, a}))
 
 }  // namespace u16::U16_NS::span

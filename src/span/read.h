@@ -18,16 +18,15 @@
 
 namespace u16::U16_NS::span {
 
-template <unsigned S, class L>
+template <Sampler S, class L>
 U16_INLINE int span_read(const ImageDescriptor* d, __m128 origin, __m128 step, int32_t start, uint64_t count,
                          const L& out) {
-    constexpr Sampler smp{S};
     const Request q = make_request(d, origin, step, start, count);
     if (q.groups != 0) {
-        if constexpr (!smp.linear() && smp.mode() == Mode::Border) {
+        if constexpr (!S.linear() && S.mode() == Mode::Border) {
             nearest_span<S>(q, out);
-        } else if constexpr (S == kLinearBorder.index || S == kLinearEdge.index) {
-            linear_span<smp.mode()>(q, out);
+        } else if constexpr (S.index == kLinearBorder.index || S.index == kLinearEdge.index) {
+            linear_span<S>(q, out);
         } else {
             sampling_loop<S>(q, out, 0, IndexVector(d, start));
         }

@@ -15,13 +15,13 @@
 namespace u16::U16_NS::span {
 
 // The four-lane read of setting S at (x, y), delivered in the layout's orientation.
-template <unsigned S, class L>
+template <Sampler S, class L>
 U16_INLINE Quad four_lane(const ImageDescriptor* d, __m128 x, __m128 y) {
     return core::read4<S, L::kTransposed>(d, x, y);
 }
 
 // Every group from g on through the four-lane core, at the carried indices.
-template <unsigned S, class L>
+template <Sampler S, class L>
 U16_INLINE void sampling_loop(const Request& q, const L& out, uint64_t g, IndexVector idx) {
     const Line line(q.origin, q.step);
     for (; g < q.groups; ++g) {

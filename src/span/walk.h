@@ -125,7 +125,7 @@ struct DiagonalAxes {
 // 0 or more lane 0 holds the smallest indices, otherwise the largest. The line enters the image
 // across the entry edges and leaves across the exit edges; a group is inside when lane 0 is
 // inside at the entry edges and lane 3 at the exit edges.
-template <bool Border>
+template <Mode M>
 U16_INLINE DiagonalPlan plan_diagonal(const DiagonalAxes& q, uint64_t groups) {
     const bool leftward = q.dx < 0, upward = q.dy < 0;
     struct Lane {
@@ -149,13 +149,13 @@ U16_INLINE DiagonalPlan plan_diagonal(const DiagonalAxes& q, uint64_t groups) {
     };
     DiagonalPlan p{};
     uint64_t g = 0;
-    if constexpr (Border) {
+    if constexpr (M == Mode::Border) {
         // Even lane 3 short of the entry edge of y, then of x: every texel of the group outside.
         while (g < groups && (upward ? lane(g, 3).r >= q.height : lane(g, 3).s < 0)) ++g;
         while (g < groups && (leftward ? lane(g, 3).a >= q.width : lane(g, 3).b < 0)) ++g;
     }
     p.zeroEnd = g;
-    if (Border && leftward) {
+    if (M == Mode::Border && leftward) {
         // Both steps at least one texel: one group reaches past the entry edges.
         if (g < groups && !entered(lane(g, 0))) ++g;
     } else {
@@ -164,7 +164,7 @@ U16_INLINE DiagonalPlan plan_diagonal(const DiagonalAxes& q, uint64_t groups) {
     p.interiorBegin = g;
     while (g < groups && inside_exit(lane(g, 3))) ++g;
     p.interiorEnd = g;
-    if constexpr (Border) {
+    if constexpr (M == Mode::Border) {
         // Gone: even lane 0 beyond the exit edges of both axes.
         auto gone = [&](const Lane& l) {
             const bool x = leftward ? l.b < 0 : l.a >= q.width;
