@@ -29,7 +29,9 @@
 namespace u16::U16_NS::core {
 
 // ---- one sample, after the stage ----
-enum class RowForm { Single, Pair, Wrap };
+// The texels one row of a sample reads: one (an exact x), the adjacent pair, or under repeat the
+// last column and column 0 of a row that wraps.
+enum class RowTexels { Single, Pair, Wrap };
 
 struct Sample {
     uintptr_t a;         // texel (i0.x, i0.y, i0.z)
@@ -41,11 +43,11 @@ struct Sample {
     int32_t i0x, i1x;
 };
 
-template <RowForm form>
+template <RowTexels form>
 U16_INLINE __m128 row_value(const Sample& s, uintptr_t a, const unsigned char* consts) {
-    if constexpr (form == RowForm::Single) {
+    if constexpr (form == RowTexels::Single) {
         return single_texel(a, consts);
-    } else if constexpr (form == RowForm::Pair) {
+    } else if constexpr (form == RowTexels::Pair) {
         return pair_texels(a, s.wx, consts);
     } else {
         // Column M.x is the first value of the blend, column 0 the second.
@@ -55,7 +57,7 @@ U16_INLINE __m128 row_value(const Sample& s, uintptr_t a, const unsigned char* c
 }
 
 // y blend within a slice, then the z blend of the two slices (3D only).
-template <RowForm form, int axes>
+template <RowTexels form, int axes>
 U16_INLINE __m128 blend_rows(const Sample& s, const unsigned char* consts) {
     auto slice = [&](uintptr_t a) U16_ALWAYS_INLINE {
         const __m128 top = row_value<form>(s, a, consts);
@@ -67,14 +69,14 @@ U16_INLINE __m128 blend_rows(const Sample& s, const unsigned char* consts) {
     return lerp(first, slice(s.a + static_cast<uintptr_t>(s.sliceStep)), s.wz);
 }
 
-// The x test decides the row form once for the whole sample.
+// The x test decides the row's texels once for the whole sample.
 template <Mode mode, int axes>
 U16_INLINE __m128 inside_paths(const Sample& s, const unsigned char* consts) {
-    if (s.exact & 1) return blend_rows<RowForm::Single, axes>(s, consts);
+    if (s.exact & 1) return blend_rows<RowTexels::Single, axes>(s, consts);
     if constexpr (mode == Mode::Repeat) {
-        if (s.i1x <= s.i0x) return blend_rows<RowForm::Wrap, axes>(s, consts);
+        if (s.i1x <= s.i0x) return blend_rows<RowTexels::Wrap, axes>(s, consts);
     }
-    return blend_rows<RowForm::Pair, axes>(s, consts);
+    return blend_rows<RowTexels::Pair, axes>(s, consts);
 }
 
 // Clamp to border touching the outside: texel by texel, each scaled first, zero for every outside

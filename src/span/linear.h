@@ -180,7 +180,7 @@ U16_INLINE void crossing_groups(const Request& q, const LinearEntry& e, const L&
     }
 }
 
-// The interior in the row form of its step: a run of texels where lanes are adjacent texel
+// The interior in the form of its step: a run of texels where lanes are adjacent texel
 // centres, each texel by itself at other strides, the sliding blends for steps of +-1 blended,
 // and the pair blended on stored values for other strides.
 template <Sampler S, class L>
@@ -189,13 +189,13 @@ U16_INLINE void row_interior(const ImageDescriptor* d, const L& out, const Inter
     if (!blendX) {
         // One row of texel centres is the row's texels as they stand.
         if (dx == 1 && !in.rows.two && in.rows.in0) return out.store_runs(d, in.g0, in.p, in.g1 - in.g0);
-        if (dx == 1) return out.template interior<RowForm::Run, M>(d, in);
-        if (dx == -1) return out.template interior<RowForm::RunLeftward, M>(d, in);
-        return out.template interior<RowForm::Texel, M>(d, in);
+        if (dx == 1) return out.template interior<InteriorForm::Run, M>(d, in);
+        if (dx == -1) return out.template interior<InteriorForm::RunLeftward, M>(d, in);
+        return out.template interior<InteriorForm::Texel, M>(d, in);
     }
-    if (dx == 1) return out.template interior<RowForm::Slide, M>(d, in);
-    if (dx == -1) return out.template interior<RowForm::SlideLeftward, M>(d, in);
-    out.template interior<RowForm::Pair, M>(d, in);
+    if (dx == 1) return out.template interior<InteriorForm::Slide, M>(d, in);
+    if (dx == -1) return out.template interior<InteriorForm::SlideLeftward, M>(d, in);
+    out.template interior<InteriorForm::Pair, M>(d, in);
 }
 
 // Integer steps along a row: edge runs (the one-pixel read at the run's first element for clamp
@@ -299,8 +299,8 @@ U16_INLINE void diagonal(const Request& q, const LinearEntry& e, const L& out) {
         in.rows = {!e.exactY, true, true};
         in.wx = e.wx;
         in.wy = e.wy;
-        if (e.exactX) out.template interior<RowForm::Texel, M>(d, in);
-        else out.template interior<RowForm::Pair, M>(d, in);
+        if (e.exactX) out.template interior<InteriorForm::Texel, M>(d, in);
+        else out.template interior<InteriorForm::Pair, M>(d, in);
     }
     crossing_groups<S>(q, e, out, plan.interiorEnd, plan.tailEnd, false);
     out.zero(plan.tailEnd, q.groups);

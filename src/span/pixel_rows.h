@@ -57,26 +57,26 @@ U16_INLINE __m128 raw_pair_value(uintptr_t a, __m128 w, __m128 scale) {
 
 // One row of one group. p: lane 0's (left) texel; stride: bytes from lane to lane; carry: the
 // sliding forms' texel shared with the next group.
-template <RowForm F>
+template <InteriorForm F>
 U16_INLINE Quad row_values(uintptr_t p, int64_t stride, __m128 w, __m128 scale, __m128& carry) {
-    if constexpr (F == RowForm::Run) {
+    if constexpr (F == InteriorForm::Run) {
         return run4_pixels(p, scale);
-    } else if constexpr (F == RowForm::RunLeftward) {
+    } else if constexpr (F == InteriorForm::RunLeftward) {
         // Columns a - 3 .. a: bytes p - 18 .. p + 5.
         return {texel_value(high_texel(p - 2), scale), texel_value(load8(p - 6), scale),
                 texel_value(load8(p - 12), scale), texel_value(load8(p - 18), scale)};
-    } else if constexpr (F == RowForm::Texel) {
+    } else if constexpr (F == InteriorForm::Texel) {
         const uintptr_t s = static_cast<uintptr_t>(stride);
         return {texel_value(load_texel_words(p), scale), texel_value(load_texel_words(p + s), scale),
                 texel_value(load_texel_words(p + 2 * s), scale), texel_value(load_texel_words(p + 3 * s), scale)};
-    } else if constexpr (F == RowForm::Slide) {
+    } else if constexpr (F == InteriorForm::Slide) {
         // Columns a + 1 .. a + 4: bytes p + 6 .. p + 29; column a is the carried texel.
         const __m128 t1 = texel_value(load8(p + 6), scale), t2 = texel_value(load8(p + 12), scale);
         const __m128 t3 = texel_value(load8(p + 18), scale), t4 = texel_value(high_texel(p + 22), scale);
         const Quad q{lerp(carry, t1, w), lerp(t1, t2, w), lerp(t2, t3, w), lerp(t3, t4, w)};
         carry = t4;
         return q;
-    } else if constexpr (F == RowForm::SlideLeftward) {
+    } else if constexpr (F == InteriorForm::SlideLeftward) {
         // Lane k blends columns a - k and a - k + 1; column a + 1 is the carried texel.
         const __m128 u0 = texel_value(load8(p), scale), u1 = texel_value(load8(p - 6), scale);
         const __m128 u2 = texel_value(load8(p - 12), scale), u3 = texel_value(load8(p - 18), scale);
@@ -92,10 +92,10 @@ U16_INLINE Quad row_values(uintptr_t p, int64_t stride, __m128 w, __m128 scale, 
 
 // The sliding forms' first carried texel: column a (step +1) or a + 1 (step -1) of the first
 // interior group, read within that group's texels.
-template <RowForm F>
+template <InteriorForm F>
 U16_INLINE __m128 first_carry(uintptr_t p, __m128 scale) {
-    if constexpr (F == RowForm::Slide) return texel_value(load8(p), scale);
-    else if constexpr (F == RowForm::SlideLeftward) return texel_value(high_texel(p + 4), scale);
+    if constexpr (F == InteriorForm::Slide) return texel_value(load8(p), scale);
+    else if constexpr (F == InteriorForm::SlideLeftward) return texel_value(high_texel(p + 4), scale);
     else return _mm_setzero_ps();
 }
 
@@ -105,7 +105,7 @@ U16_INLINE Quad lerp_quad(const Quad& a, const Quad& b, __m128 w) {
 
 // Groups [g0, g1) of a line of texels at a fixed stride: groupStride bytes from group to group,
 // the second row pitch bytes below the first.
-template <RowForm F>
+template <InteriorForm F>
 U16_INLINE void interior_loop(const ImageDescriptor* d, float* out, uint64_t g0, uint64_t g1,
                                    uintptr_t p, int64_t stride, __m128 wx, __m128 wy, const RowPair& rows) {
     const uintptr_t pitch = static_cast<uintptr_t>(d->rowPitch);

@@ -54,13 +54,13 @@ struct WholePixels {
         if (g < end) store_run4(out + 16 * g, a, scale);
     }
 
-    // The interior of a whole-texel path in the row form F. Steps of +-1 blended on two rows
+    // The interior of a whole-texel path in the form F. Steps of +-1 blended on two rows
     // inside the image take both rows' x blends at once.
-    template <RowForm F, Mode>
+    template <InteriorForm F, Mode>
     U16_INLINE void interior(const ImageDescriptor* d, const Interior& in) const {
-        if constexpr (F == RowForm::Slide || F == RowForm::SlideLeftward) {
+        if constexpr (F == InteriorForm::Slide || F == InteriorForm::SlideLeftward) {
             if (in.rows.two && in.rows.in0 && in.rows.in1) {
-                return slide_two_rows<F == RowForm::SlideLeftward>(d, out, in.g0, in.g1, in.p, in.wx, in.wy);
+                return slide_two_rows<F == InteriorForm::SlideLeftward>(d, out, in.g0, in.g1, in.p, in.wx, in.wy);
             }
         }
         interior_loop<F>(d, out, in.g0, in.g1, in.p, in.stride, _mm_set1_ps(in.wx), _mm_set1_ps(in.wy), in.rows);

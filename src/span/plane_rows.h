@@ -68,11 +68,11 @@ U16_INLINE Planes raw_pairs(const Frame<true>& f, uintptr_t a, int64_t stride, _
 }
 
 // Lane k = the texel at a + k stride, scaled: one run where the lanes are adjacent.
-template <RowForm F>
+template <InteriorForm F>
 U16_INLINE Planes centre_planes(const Frame<true>& f, uintptr_t a, int64_t stride) {
-    if constexpr (F == RowForm::Run) {
+    if constexpr (F == InteriorForm::Run) {
         return run4_planes(f, a);
-    } else if constexpr (F == RowForm::RunLeftward) {
+    } else if constexpr (F == InteriorForm::RunLeftward) {
         return run4_planes<true>(f, a - 18);
     } else {
         const uintptr_t s = static_cast<uintptr_t>(stride);
@@ -99,19 +99,19 @@ U16_INLINE Planes fade(const Planes& p, __m128 w) {
 // the neighbour past the block comes from the next block, or for the last group is read alone,
 // or past the row's end is the row's outermost texel (clamp to edge) or the border colour (clamp
 // to border); width is the row's.
-template <RowForm F, Mode M, int N, class Put>
+template <InteriorForm F, Mode M, int N, class Put>
 U16_INLINE void plane_rows(const Frame<true>& f, const Interior& in, int64_t width, const uintptr_t (&p)[N],
                            Put&& put) {
     const __m128 wx = _mm_set1_ps(in.wx);
     Planes v[N];
     uintptr_t a[N];
     for (int j = 0; j < N; ++j) a[j] = p[j];
-    if constexpr (F != RowForm::Slide && F != RowForm::SlideLeftward) {
+    if constexpr (F != InteriorForm::Slide && F != InteriorForm::SlideLeftward) {
         const uintptr_t groupStride = static_cast<uintptr_t>(4 * in.stride);
         for (uint64_t g = in.g0; g < in.g1; ++g) {
 #pragma GCC unroll 2
             for (int j = 0; j < N; ++j) {
-                if constexpr (F == RowForm::Pair) v[j] = raw_pairs(f, a[j], in.stride, wx);
+                if constexpr (F == InteriorForm::Pair) v[j] = raw_pairs(f, a[j], in.stride, wx);
                 else v[j] = centre_planes<F>(f, a[j], in.stride);
                 a[j] += groupStride;
             }
@@ -123,7 +123,7 @@ U16_INLINE void plane_rows(const Frame<true>& f, const Interior& in, int64_t wid
         // columns x + 1, x, x - 1, x - 2, whose first columns are the same block shifted by one
         // lane with column x - 3 entering lane 3. A group's value comes from its block c and the
         // next block n.
-        constexpr bool leftward = F == RowForm::SlideLeftward;
+        constexpr bool leftward = F == InteriorForm::SlideLeftward;
         constexpr intptr_t kGroup = leftward ? -24 : 24;
         auto block = [&](uintptr_t at) U16_ALWAYS_INLINE {
             return leftward ? run4_planes<true>(f, at - 12) : run4_planes(f, at);

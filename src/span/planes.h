@@ -78,9 +78,9 @@ struct ChannelPlanes {
         if (k < end) store(k, run4_planes(f, at));
     }
 
-    // The interior of a whole-texel path in the row form F: one row as it stands, a row blended
+    // The interior of a whole-texel path in the form F: one row as it stands, a row blended
     // with a border row above or below it, or two rows blended in registers.
-    template <RowForm F, Mode M>
+    template <InteriorForm F, Mode M>
     U16_INLINE void interior(const ImageDescriptor* d, const Interior& in) const {
         const Frame<true> f(d);
         const int64_t width = int64_t{d->maxIndex[0]} + 1;

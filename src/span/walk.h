@@ -188,14 +188,14 @@ U16_INLINE DiagonalPlan plan_diagonal(const DiagonalAxes& q, uint64_t groups) {
 // lanes sit a fixed stride apart and blend with the same weights. Both layouts compute the same
 // bits; how they load, sort and store the texels is theirs.
 
-// How the lanes of a group take their row values.
-enum class RowForm {
-    Run,        // texel centres, step +1: one 24-byte run
+// The form of an interior: how the lanes of its groups take their row values.
+enum class InteriorForm {
+    Run,            // texel centres, step +1: one 24-byte run
     RunLeftward,    // texel centres, step -1: the same run, lanes in reverse
-    Texel,      // texel centres, any other stride: each texel by itself
-    Slide,      // step +1, blended: texels scaled first, each block's neighbour carried on
+    Texel,          // texel centres, any other stride: each texel by itself
+    Slide,          // step +1, blended: texels scaled first, each block's neighbour carried on
     SlideLeftward,  // step -1, blended likewise
-    Pair,       // any other stride, blended: each lane's pair on the stored values, then scaled
+    Pair,           // any other stride, blended: each lane's pair on the stored values, then scaled
 };
 
 // The rows a group blends: a second row one pitch below the first, or none; under clamp to
