@@ -239,18 +239,10 @@ U16_INLINE void row_run(const Request& q, const LinearEntry& e, const L& out) {
             top = e.i0y < 0 ? 0 : (e.i0y >= maxY ? maxY : e.i0y);
             rows = {!e.exactY && e.i0y >= 0 && e.i0y < maxY, true, true};
         }
-        if constexpr (L::kSlideWritesPastInterior) {
-            // The sliding loops write one group past the interior, whose outermost lane blends the
-            // row's last texel with itself (clamp to edge) or with the border; not where a border
-            // row below fades the interior.
-            const bool fadeOnly = M == Mode::Border && rows.two && !rows.in1;
-            const bool sliding = !e.exactX && (e.dx == 1 || e.dx == -1);
-            if (sliding && !fadeOnly && end < G) {
-                const int64_t x3 = column(end) + 3 * int64_t{e.dx};
-                const uint64_t run = end - plan.interiorBegin;
-                const bool past = e.dx > 0 ? x3 + 1 == width : (x3 == -1 && run >= 2 && (run & 1) == 0);
-                if (past) far = ++end;
-            }
+        // The layout may carry the interior one group further (writes_past_interior); the far
+        // crossing group and edge run then start after it.
+        if (L::template writes_past_interior<M>(rows, e.exactX, e.dx, plan.interiorBegin, end, G, width, column)) {
+            far = ++end;
         }
         Interior in;
         in.g0 = plan.interiorBegin;

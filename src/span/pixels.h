@@ -20,8 +20,6 @@ struct WholePixels {
     static constexpr bool kTransposed = false;
     // The nearest row run forms x as every other path does.
     static constexpr RowX kNearestRowX = RowX::Carried;
-    // The +-1 sliding loops write the interior's groups only.
-    static constexpr bool kSlideWritesPastInterior = false;
 
     float* out;
 
@@ -52,6 +50,13 @@ struct WholePixels {
             store_run4(out + 16 * (g + 1), a + 24, scale);
         }
         if (g < end) store_run4(out + 16 * g, a, scale);
+    }
+
+    // A row run's interior ends where its plan ends it: the loops here never write past it.
+    template <Mode, class Column>
+    static U16_INLINE bool writes_past_interior(const RowPair&, bool, int32_t, uint64_t, uint64_t, uint64_t, int64_t,
+                                                const Column&) {
+        return false;
     }
 
     // The interior of a whole-texel path in the form F. Steps of +-1 blended on two rows

@@ -23,9 +23,6 @@ struct ChannelPlanes {
     static constexpr bool kTransposed = true;
     // The nearest row run adds 4.0 to x per group.
     static constexpr RowX kNearestRowX = RowX::Additive;
-    // The +-1 sliding loops carry a block from group to group and also write the group one past
-    // the interior where its outermost lane blends the row's last texel with the one past it.
-    static constexpr bool kSlideWritesPastInterior = true;
 
     float *r, *g, *b, *a;
 
@@ -76,6 +73,34 @@ struct ChannelPlanes {
             pair_store_whole(a + 4 * k, alpha);
         }
         if (k < end) store(k, run4_planes(f, at));
+    }
+
+    // Whether a row run's interior, groups [begin, end) of G, also takes group end (column(g): lane
+    // 0's first column in group g; width: the row's). The +-1 sliding loops (plane_rows) take it
+    // where its outermost lane reaches one texel past the row: that group's block is the row's
+    // last four texels (leftward its first four), and the neighbour past the row is never read,
+    // the loop supplies it (the row's outermost texel under clamp to edge, the border colour under
+    // clamp to border). So the loop writes the group with the interior's weights, in place of the
+    // four-lane read with each element's own weight, as the whole-pixel layout has it.
+    // Forward: lane 3's second column is the width. Leftward: lane 3's first column is -1, and
+    // only after an even run. The leftward walk counts in steps of two groups from the interior's
+    // first, a step blending its two groups and keeping the block after them for the next one; the
+    // group past the row is written from that kept block, which exists only when the run is a
+    // whole number of steps. After an odd run the walk ends inside a step and the four-lane read
+    // takes the group. The loop now goes one group at a time, but which groups take the
+    // interior's value is this layout's result, so the count stays.
+    // Not where a border row below fades the interior: the fade covers the interior alone.
+    template <Mode M, class Column>
+    static U16_INLINE bool writes_past_interior(const RowPair& rows, bool exactX, int32_t dx, uint64_t begin,
+                                                uint64_t end, uint64_t G, int64_t width, const Column& column) {
+        const bool fadeOnly = M == Mode::Border && rows.two && !rows.in1;
+        const bool sliding = !exactX && (dx == 1 || dx == -1);
+        if (sliding && !fadeOnly && end < G) {
+            const int64_t x3 = column(end) + 3 * int64_t{dx};
+            const uint64_t run = end - begin;
+            return dx > 0 ? x3 + 1 == width : (x3 == -1 && run >= 2 && (run & 1) == 0);
+        }
+        return false;
     }
 
     // The interior of a whole-texel path in the form F: one row as it stands, a row blended
