@@ -6,7 +6,7 @@
 // or along a slope (head, interior, tail); a fractional x step on a fixed row pair blends each
 // lane with its own x weight; everything else is the general path, the four-lane read's gather
 // arithmetic at each group's own coordinate. Every group a fast path leaves is computed by the
-// four-lane core of the same setting and copy, inline. L is the layout.
+// four-lane core of the same setting and copy, inline. L is the layout, a SpanLayout (layout.h).
 #pragma once
 
 #include <immintrin.h>
@@ -20,6 +20,7 @@
 #include "fetch/frame.h"
 #include "fetch/gather.h"
 #include "span/gates.h"
+#include "span/layout.h"
 #include "span/sampling.h"
 #include "span/walk.h"
 
@@ -68,7 +69,7 @@ U16_INLINE LaneMask touching_outside(const GroupAxes& a) {
 // Every group by the gather at its own coordinate. Clamp to border stores leading groups that lie
 // wholly outside as the border without reading, and once the line has been inside, every group
 // from the first one wholly outside on: a line that has left the image does not come back.
-template <Sampler S, class L>
+template <Sampler S, SpanLayout L>
 U16_INLINE void general_path(const Request& q, const LinearEntry& e, const L& out) {
     const Line line(e.o, q.step);
     IndexVector idx(q.d, q.start);
@@ -108,7 +109,7 @@ U16_INLINE void general_path(const Request& q, const LinearEntry& e, const L& ou
 // edge and from the far edge on go through the four-lane core; the interior blends each lane with
 // its own x weight on the fixed rows. A lane needs the edge unless 0.5 <= x <= last column + 0.5,
 // so a NaN or infinite x never reaches the interior's addressing.
-template <Sampler S, class L>
+template <Sampler S, SpanLayout L>
 U16_INLINE void fractional_path(const Request& q, const LinearEntry& e, const L& out) {
     constexpr Mode M = S.mode();
     const ImageDescriptor* d = q.d;
@@ -168,7 +169,7 @@ U16_INLINE void fractional_path(const Request& q, const LinearEntry& e, const L&
 // ---- whole-texel steps ----
 // Groups [g0, g1) of a whole-texel path through the four-lane core, indices formed afresh from
 // the integers: the crossing groups of a row run, the head and tail of a diagonal.
-template <Sampler S, class L>
+template <Sampler S, SpanLayout L>
 U16_INLINE void crossing_groups(const Request& q, const LinearEntry& e, const L& out, uint64_t g0, uint64_t g1,
                                 bool alongRow) {
     if (g0 >= g1) return;
@@ -183,7 +184,7 @@ U16_INLINE void crossing_groups(const Request& q, const LinearEntry& e, const L&
 // The interior in the form of its step: a run of texels where lanes are adjacent texel
 // centres, each texel by itself at other strides, the sliding blends for steps of +-1 blended,
 // and the pair blended on stored values for other strides.
-template <Sampler S, class L>
+template <Sampler S, SpanLayout L>
 U16_INLINE void row_interior(const ImageDescriptor* d, const L& out, const Interior& in, int32_t dx, bool blendX) {
     constexpr Mode M = S.mode();
     if (!blendX) {
@@ -201,7 +202,7 @@ U16_INLINE void row_interior(const ImageDescriptor* d, const L& out, const Inter
 // Integer steps along a row: edge runs (the one-pixel read at the run's first element for clamp
 // to edge, the border for clamp to border), at most one crossing group per edge through the
 // four-lane core, and the interior on the fixed row pair with the origin's weights.
-template <Sampler S, class L>
+template <Sampler S, SpanLayout L>
 U16_INLINE void row_run(const Request& q, const LinearEntry& e, const L& out) {
     constexpr Mode M = S.mode();
     const ImageDescriptor* d = q.d;
@@ -263,7 +264,7 @@ U16_INLINE void row_run(const Request& q, const LinearEntry& e, const L& out) {
 // Integer steps with dy != 0 (a vertical span included): head and tail groups through the
 // four-lane core, the interior from texels at a fixed stride with the origin's weights; clamp to
 // border stores the groups before the line reaches the image and after it has left as the border.
-template <Sampler S, class L>
+template <Sampler S, SpanLayout L>
 U16_INLINE void diagonal(const Request& q, const LinearEntry& e, const L& out) {
     constexpr Mode M = S.mode();
     const ImageDescriptor* d = q.d;
@@ -298,7 +299,7 @@ U16_INLINE void diagonal(const Request& q, const LinearEntry& e, const L& out) {
     out.zero(plan.tailEnd, q.groups);
 }
 
-template <Sampler S, class L>
+template <Sampler S, SpanLayout L>
 U16_INLINE void linear_span(const Request& q, const L& out) {
     static_assert(S.index == kLinearBorder.index || S.index == kLinearEdge.index);
     const LinearEntry e = linear_entry<S.mode()>(q);

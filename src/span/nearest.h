@@ -17,6 +17,7 @@
 #include "common/records.h"
 #include "common/simd.h"
 #include "span/gates.h"
+#include "span/layout.h"
 #include "span/sampling.h"
 #include "span/walk.h"
 
@@ -43,7 +44,7 @@ struct CarriedRowX {
     // The whole span inside the row with every element index exact: one run of texels from
     // element 0's column, what the tests of the groups one by one find. Lane 0 of group 0 and lane
     // 3 of the last group are the extremes, as the carried vector holds them.
-    template <class L>
+    template <SpanLayout L>
     U16_INLINE bool whole_span(const Request& q, const L& out) const {
         const ImageDescriptor* d = q.d;
         const uint64_t G = q.groups;
@@ -62,7 +63,7 @@ struct CarriedRowX {
     // x0 + float(start + 4g + k) and lane 3 is the largest, so the groups that stay below W end
     // where that one float sum reaches W, found once by bisection; further out each group is
     // tested by itself.
-    template <class L>
+    template <SpanLayout L>
     U16_INLINE InteriorStop interior(const Request& q, const L& out, uint64_t g) {
         const ImageDescriptor* d = q.d;
         const uint64_t G = q.groups;
@@ -138,7 +139,7 @@ struct AdditiveRowX {
 
     // The whole span inside the row: the interior's tests below for group 0, when they find that
     // it covers every group.
-    template <class L>
+    template <SpanLayout L>
     U16_INLINE bool whole_span(const Request& q, const L& out) const {
         const ImageDescriptor* d = q.d;
         const int64_t G = static_cast<int64_t>(q.groups);
@@ -151,7 +152,7 @@ struct AdditiveRowX {
 
     // The interior decided once: length() groups, at most those left and those the row holds;
     // x of the group after it is x + 4.0 x length.
-    template <class L>
+    template <SpanLayout L>
     U16_INLINE InteriorStop interior(const Request& q, const L& out, uint64_t g) {
         const ImageDescriptor* d = q.d;
         const uint64_t G = q.groups;
@@ -180,7 +181,7 @@ struct AdditiveRowX {
 template <RowX X>
 using RowXOf = std::conditional_t<X == RowX::Carried, CarriedRowX, AdditiveRowX>;
 
-template <Sampler S, class L>
+template <Sampler S, SpanLayout L>
 U16_INLINE void nearest_row_run(const Request& q, const L& out) {
     const ImageDescriptor* d = q.d;
     const uint64_t G = q.groups;
@@ -213,7 +214,7 @@ U16_INLINE void nearest_row_run(const Request& q, const L& out) {
 
 // The normalised member's pixels lie one image width apart, so its row scheme never reads an
 // interior and gives what the general path gives.
-template <Sampler S, class L>
+template <Sampler S, SpanLayout L>
 U16_INLINE void nearest_span(const Request& q, const L& out) {
     const NearestRoute route = nearest_route(q);
     if (route == NearestRoute::Border) return out.fill_border(q.groups);

@@ -1,7 +1,7 @@
 // The whole-pixel layout of the span reads (plain table): group g is pixels 4g .. 4g + 3, the 64
-// bytes at out + 16 g, written with aligned 16-byte stores. What the paths leave to a layout:
-// how a group is stored, the run fills, the stores of a row of texel runs and the interiors of
-// the whole-texel paths.
+// bytes at out + 16 g, written with aligned 16-byte stores. What the paths leave to a layout (the
+// hooks of SpanLayout, layout.h): how a group is stored, the run fills, the stores of a row of
+// texel runs and the interiors of the whole-texel paths.
 #pragma once
 
 #include <immintrin.h>
@@ -11,6 +11,7 @@
 #include "common/records.h"
 #include "common/simd.h"
 #include "fetch/frame.h"
+#include "span/layout.h"
 #include "span/pixel_rows.h"
 #include "span/walk.h"
 
@@ -71,5 +72,6 @@ struct WholePixels {
         interior_loop<F>(d, out, in.g0, in.g1, in.p, in.stride, _mm_set1_ps(in.wx), _mm_set1_ps(in.wy), in.rows);
     }
 };
+static_assert(SpanLayout<WholePixels>);
 
 }  // namespace u16::U16_NS::span

@@ -1,7 +1,8 @@
 // The channel-plane layout of the span reads (transposed table): group g is one 16-byte vector at
-// byte offset 16 g of each of the R, G, B and A arrays. What the paths leave to a layout: how a
-// group is stored, the run fills (the whole-span border with the block fills), the stores of a
-// row of texel runs and the interiors of the whole-texel paths.
+// byte offset 16 g of each of the R, G, B and A arrays. What the paths leave to a layout (the
+// hooks of SpanLayout, layout.h): how a group is stored, the run fills (the whole-span border
+// with the block fills), the stores of a row of texel runs, the interiors of the whole-texel
+// paths and whether a row run's interior also writes the group past it.
 #pragma once
 
 #include <immintrin.h>
@@ -14,6 +15,7 @@
 #include "common/simd.h"
 #include "fetch/frame.h"
 #include "fetch/run.h"
+#include "span/layout.h"
 #include "span/plane_rows.h"
 #include "span/walk.h"
 
@@ -132,5 +134,6 @@ struct ChannelPlanes {
         }
     }
 };
+static_assert(SpanLayout<ChannelPlanes>);
 
 }  // namespace u16::U16_NS::span

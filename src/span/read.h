@@ -11,6 +11,7 @@
 
 #include "common/records.h"
 #include "common/simd.h"
+#include "span/layout.h"
 #include "span/linear.h"
 #include "span/nearest.h"
 #include "span/sampling.h"
@@ -18,7 +19,7 @@
 
 namespace u16::U16_NS::span {
 
-template <Sampler S, class L>
+template <Sampler S, SpanLayout L>
 U16_INLINE int span_read(const ImageDescriptor* d, __m128 origin, __m128 step, int32_t start, uint64_t count,
                          const L& out) {
     const Request q = make_request(d, origin, step, start, count);
