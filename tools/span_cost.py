@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Instructions of one span read call beside one four-lane read of the same group, by callgrind.
 
-    tools/span_cost.py                                     # the build in build/
-    tools/span_cost.py --lib /work/baseline/libunorm16_rgbx.so   # another build's routines
+    tools/span_cost.py                                           # the build in build/
+    tools/span_cost.py --lib ../old/build/libunorm16_rgbx.so     # another build's routines
 
 For each path, copy and layout, build/bench/u16_span_cost makes one call per run and callgrind
 counts the instructions of that routine alone (--toggle-collect on its local symbol): a span of
@@ -32,6 +32,9 @@ PATHS = [
     ("linear_edge_row_blend_x", 18, (100.75, 10.5, 1, 0)),
     ("linear_edge_row_centre", 18, (100.5, 10.5, 1, 0)),
     ("linear_edge_row_blend", 18, (100.75, 10.25, 1, 0)),
+    ("linear_edge_row_leftward", 18, (200.75, 10.25, -1, 0)),
+    ("linear_border_row_blend", 17, (100.75, 10.25, 1, 0)),
+    ("linear_border_row_leftward", 17, (200.75, 10.25, -1, 0)),
 ]
 COPIES = ["AVX10", "SSE41", "SSE3"]
 LAYOUTS = ["plain", "planes"]
