@@ -31,7 +31,8 @@ U16_INLINE NearestRoute nearest_route(const Request& q) {
     const bool row = !(dy < 0.0f || dy > 0.0f) && !(dx < one || dx > one);
     if (!row) return NearestRoute::General;
     const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(q.count) - 1u);
-    // Lane 0 alone: the same single roundings as the vector form.
+    // Only x can drift (dy = 0), so the guard runs in lane 0 alone: m = |float(count - 1)|, the
+    // limit 1 + m x -2^-23 and the fraction x0 - floor(x0), each rounded once.
     const float m = _mm_cvtss_f32(abs_ps(_mm_cvtsi32_ss(_mm_setzero_ps(), n)));
     const float limit = one + m * -0x1p-23f;
     const float frac = _mm_cvtss_f32(_mm_sub_ss(q.origin, floor_ps(q.origin)));
@@ -119,6 +120,9 @@ U16_INLINE LinearEntry linear_entry(const Request& q) {
     const __m128 f = floor_ps(t);
     int pass = 0;
     if (integral & 3) {
+        // The drift guard: the fraction of o - 0.5 below 1 - |last| x 2^-23 on each axis. |p| comes
+        // from the write block's abs-mask slot, which folds into the and as a memory operand;
+        // abs_ps, as the nearest guard has it, cost one or two instructions per call here.
         const __m128 p = _mm_mul_ps(L, _mm_set1_ps(0x1p-23f));
         const __m128 lim = _mm_sub_ps(one, _mm_and_ps(p, slot_ps(write_anchor(d), wc::kAbsMask)));
         const int guard = mask_of(_mm_cmplt_ps(_mm_sub_ps(t, f), lim)).bits;

@@ -75,6 +75,10 @@ struct CarriedRowX {
         int64_t col = tx;
         const int64_t last = d->maxIndex[0];
         uint64_t end = 0;
+        // The bisection tests groups up to G - 1, whose last element is start + 4G - 1, the bound
+        // whole_span tests; this one asks for a group more. A span between the two takes the
+        // group-by-group loop below, which stores the same groups with the same bits (its carried
+        // x is exact there too), so the bound is left as it stands.
         const int64_t lastIndex = int64_t{q.start} + static_cast<int64_t>(4 * G) + 3;
         if (G < (uint64_t{1} << 22) && q.start > -(1 << 24) && lastIndex < (1 << 24)) {
             const float x0 = lane_f<0>(q.origin), w = d->size[0];

@@ -207,7 +207,7 @@ struct RowPair {
 struct Interior {
     uint64_t g0, g1;
     uintptr_t p;     // lane 0's first texel in group g0, on the first row
-    int64_t stride;  // bytes from lane to lane (and a quarter of those from group to group)
+    int64_t stride;  // bytes from lane to lane (four of those from group to group)
     int64_t column;  // lane 0's first column in group g0 (row runs)
     RowPair rows;
     float wx, wy;    // weights of the second texel of each axis
