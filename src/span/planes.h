@@ -97,12 +97,15 @@ struct ChannelPlanes {
                                                 uint64_t end, uint64_t G, int64_t width, const Column& column) {
         const bool fadeOnly = M == Mode::Border && rows.two && !rows.in1;
         const bool sliding = !exactX && (dx == 1 || dx == -1);
+        // One return, at the end: the compiler weighs an early return as a rare path and would lay
+        // the row run out otherwise.
+        bool past = false;
         if (sliding && !fadeOnly && end < G) {
             const int64_t x3 = column(end) + 3 * int64_t{dx};
             const uint64_t run = end - begin;
-            return dx > 0 ? x3 + 1 == width : (x3 == -1 && run >= 2 && (run & 1) == 0);
+            past = dx > 0 ? x3 + 1 == width : (x3 == -1 && run >= 2 && (run & 1) == 0);
         }
-        return false;
+        return past;
     }
 
     // The interior of a whole-texel path in the form F: one row as it stands, a row blended
