@@ -31,8 +31,8 @@ U16_INLINE NearestRoute nearest_route(const Request& q) {
     const bool row = !(dy < 0.0f || dy > 0.0f) && !(dx < one || dx > one);
     if (!row) return NearestRoute::General;
     const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(q.count) - 1u);
-    // Only x can drift (dy = 0), so the guard runs in lane 0 alone: m = |float(count - 1)|, the
-    // limit 1 + m x -2^-23 and the fraction x0 - floor(x0), each rounded once.
+    // Only x can drift (dy = 0), so the guard runs in lane 0 alone: m = |float(n)|, the limit
+    // 1 + m x -2^-23 and the fraction x0 - floor(x0), each rounded once.
     const float m = _mm_cvtss_f32(abs_ps(_mm_cvtsi32_ss(_mm_setzero_ps(), n)));
     const float limit = one + m * -0x1p-23f;
     const float frac = _mm_cvtss_f32(_mm_sub_ss(q.origin, floor_ps(q.origin)));
