@@ -85,12 +85,13 @@ struct ChannelPlanes {
     // clamp to border). So the loop writes the group with the interior's weights, in place of the
     // four-lane read with each element's own weight, as the whole-pixel layout has it.
     // Forward: lane 3's second column is the width. Leftward: lane 3's first column is -1, and
-    // only after an even run. The leftward walk counts in steps of two groups from the interior's
-    // first, a step blending its two groups and keeping the block after them for the next one; the
-    // group past the row is written from that kept block, which exists only when the run is a
-    // whole number of steps. After an odd run the walk ends inside a step and the four-lane read
-    // takes the group. The loop now goes one group at a time, but which groups take the
-    // interior's value is this layout's result, so the count stays.
+    // only after an even run. This layout's results are those of a leftward walk in steps of two
+    // groups from the interior's first, each step blending its two groups and keeping the block
+    // after them for the next: the group past the row is written from that kept block, which
+    // exists only when the run is a whole number of steps; after an odd run the walk ends inside
+    // a step and the four-lane read takes the group. plane_rows goes one group at a time and could
+    // take that group after any run, but which groups take the interior's value is part of the
+    // results, so the count stays.
     // Not where a border row below fades the interior: the fade covers the interior alone.
     template <Mode M, class Column>
     static U16_INLINE bool writes_past_interior(const RowPair& rows, bool exactX, int32_t dx, uint64_t begin,
