@@ -148,6 +148,28 @@ const PathCase kPathCases[] = {
     // The bound fails after one or two interior groups: the groups left take their own indices.
     {"nearest_row_end_bound_after_one_group", 1, 8388617, 1, {0.5f, 0.5f, 1, 0, 8388609, 8}, P::NearestRowRun, "RF"},
     {"nearest_row_end_bound_after_two_groups", 1, 8388621, 1, {0.5f, 0.5f, 1, 0, 8388609, 12}, P::NearestRowRun, "RRF"},
+    // The whole-span test: element 0 at or right of column 0, the last element left of the width.
+    // Element 0 in (-1, 0) truncates to column 0 but lies outside: its group is a crossing group.
+    {"nearest_whole_span_first_x_in_minus_1_0", 1, 16, 8, {-0.25f, 2, 1, 0, 0, 16}, P::NearestRowRun, "FRRR"},
+    {"nearest_whole_span_start_puts_lane_0_left", 1, 16, 8, {2.25f, 2, 1, 0, -3, 8}, P::NearestRowRun, "FR"},
+    {"nearest_whole_span_first_x_0", 1, 16, 8, {0, 2, 1, 0, 0, 16}, P::NearestRowRun, "RRRR"},
+    {"nearest_whole_span_last_lane_on_last_column", 1, 16, 8, {0.75f, 2, 1, 0, 0, 16}, P::NearestRowRun, "RRRR"},
+    {"nearest_whole_span_last_lane_at_row_end", 1, 16, 8, {1, 2, 1, 0, 0, 16}, P::NearestRowRun, "RRRF"},
+    // Element indices beyond 2^24 are not exact, so the carried vector and the two ends formed
+    // afresh disagree: lane 3 of the last group at 8, the width, carried but 7 afresh.
+    {"nearest_whole_span_start_below_minus_2_24", 1, 8, 8, {16777220.0f, 2, 1, 0, -16777220, 8}, P::NearestRowRun, "RF"},
+    // The interior's end found by bisection: the row ends 0 to 3 texels into the group after it.
+    {"nearest_interior_row_ends_with_a_group", 1, 8, 8, {0.75f, 2, 1, 0, 0, 16}, P::NearestRowRun, "RRZZ"},
+    {"nearest_interior_row_ends_1_into_next_group", 1, 9, 8, {0.75f, 2, 1, 0, 0, 16}, P::NearestRowRun, "RRFZ"},
+    {"nearest_interior_row_ends_2_into_next_group", 1, 10, 8, {0.75f, 2, 1, 0, 0, 16}, P::NearestRowRun, "RRFZ"},
+    {"nearest_interior_row_ends_3_into_next_group", 1, 11, 8, {0.75f, 2, 1, 0, 0, 16}, P::NearestRowRun, "RRFZ"},
+    // From 2^26 on the carried index no longer grows: every group's x stays 0, so the interior
+    // walks the row group by group; its bisection would take the indices afresh.
+    {"nearest_interior_carried_index_stalls", 1, 16, 8, {-67108864.0f, 2, 1, 0, 67108864, 32}, P::NearestRowRun, "RRRRFFFF"},
+    // The carried index stalled before the crossing group ends: the next group still holds lanes
+    // left of column 0, so it is a crossing group too, and no run starts left of the row.
+    {"nearest_interior_stalled_lanes_left_of_column_0", 1, 22, 6, {-867472576.0f, 0.125f, 1, 0, 867472544, 6},
+     P::NearestRowRun, "FF", Guard::Before},
     // Nearest clamp to border, normalised.
     {"nearest_normalized_one_texel", 9, 16, 8, {0.25f, 0.3f, 1, 0, 0, 8}, P::NearestRowRun, "FZ"},
     {"nearest_normalized_left_crossing", 9, 16, 8, {-2.5f, 0.3f, 1, 0, 0, 12}, P::NearestRowRun, "FZZ"},
@@ -203,6 +225,20 @@ const PathCase kPathCases[] = {
     {"edge_row_step_minus_5", 18, 40, 8, {60.3f, 2.2f, -5, 0, 0, 24}, P::RowRun, "PFIFPP"},
     {"edge_row_step_2", 18, 40, 8, {4, 2, 2, 0, 0, 24}, P::RowRun, "IIIIFP"},
     {"edge_row_step_minus_2", 18, 40, 8, {70.5f, 2.5f, -2, 0, 0, 40}, P::RowRun, "PPPPIIIIIP"},
+    // The row run planned in one test: each side of each bound, with and without the blended
+    // neighbour, so that a crossing group is there or not at each edge.
+    {"edge_row_plan_first_column_minus_1", 18, 16, 8, {-0.5f, 2.5f, 1, 0, 0, 8}, P::RowRun, "FI"},
+    {"edge_row_plan_first_column_0_blended", 18, 16, 8, {0.75f, 2.5f, 1, 0, 0, 8}, P::RowRun, "II"},
+    {"edge_row_plan_last_column_w_minus_1", 18, 16, 8, {8.5f, 2.5f, 1, 0, 0, 8}, P::RowRun, "II"},
+    {"edge_row_plan_last_column_w", 18, 16, 8, {9.5f, 2.5f, 1, 0, 0, 8}, P::RowRun, "IF"},
+    {"edge_row_plan_blended_last_column_w_minus_2", 18, 16, 8, {7.75f, 2.5f, 1, 0, 0, 8}, P::RowRun, "II"},
+    {"edge_row_plan_blended_last_column_w_minus_1", 18, 16, 8, {8.75f, 2.5f, 1, 0, 0, 8}, P::RowRun, "IF"},
+    {"edge_row_plan_leftward_first_column_w_minus_1", 18, 16, 8, {15.5f, 2.5f, -1, 0, 0, 8}, P::RowRun, "II"},
+    {"edge_row_plan_leftward_first_column_w", 18, 16, 8, {16.5f, 2.5f, -1, 0, 0, 8}, P::RowRun, "FI"},
+    {"edge_row_plan_leftward_blended_first_column_w_minus_2", 18, 16, 8, {14.75f, 2.5f, -1, 0, 0, 8}, P::RowRun, "II"},
+    {"edge_row_plan_leftward_blended_first_column_w_minus_1", 18, 16, 8, {15.75f, 2.5f, -1, 0, 0, 8}, P::RowRun, "FI"},
+    {"edge_row_plan_leftward_last_column_0", 18, 16, 8, {7.5f, 2.5f, -1, 0, 0, 8}, P::RowRun, "II"},
+    {"edge_row_plan_leftward_last_column_minus_1", 18, 16, 8, {6.5f, 2.5f, -1, 0, 0, 8}, P::RowRun, "IF"},
     // Integer steps along a row, clamp to border.
     {"border_row_near_zeros", 17, 16, 8, {-5.3f, 2.5f, 1, 0, 0, 12}, P::RowRun, "ZFI"},
     {"border_row_descending", 17, 16, 8, {10.5f, 3.5f, -1, 0, 0, 16}, P::RowRun, "IIFZ"},

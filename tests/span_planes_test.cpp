@@ -68,6 +68,28 @@ const SpanCase kSpanCases[] = {
     {"nearest_row_run_starts_near_end", 1, 10, 2, 8.5f, 1.0f, 1, 0, 0, 8, "nearest row run", "FZ"},
     {"nearest_row_run_guard_at_limit", 1, 9, 2, kJustBelowOne, 0.5f, 1, 0, 0, 1, "nearest row run", "R"},
     {"nearest_row_run_additive_x", 1, 9, 2, kNineBelowOne, 0.5f, 1, 0, 1, 5, "nearest row run", "RF"},
+    // The whole-span test: element 0 at or right of column 0, the interior's length and the row's
+    // room covering every group. Element 0 in (-1, 0) truncates to column 0 but lies outside.
+    {"nearest_whole_span_first_x_in_minus_1_0", 1, 16, 4, -0.25f, 1.5f, 1, 0, 0, 16, "nearest row run", "FRRR"},
+    {"nearest_whole_span_start_puts_lane_0_left", 1, 16, 4, 2.25f, 1.5f, 1, 0, -3, 8, "nearest row run", "FR"},
+    {"nearest_whole_span_first_x_0", 1, 16, 4, 0.0f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRRR"},
+    {"nearest_whole_span_last_lane_on_last_column", 1, 16, 4, 0.75f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRRF"},
+    {"nearest_whole_span_last_lane_at_row_end", 1, 16, 4, 1.0f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRRF"},
+    // The interior's length, (W + 0.5 - x) / 4 truncated: the row ends 0 to 3 texels into the
+    // group after it, the origin's fraction below, at and above 0.5. Past an origin fraction above
+    // 0.5 the length counts a group whose lanes are all inside as the crossing group.
+    {"nearest_length_ends_with_a_group_below_half", 1, 8, 4, 0.25f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRZZ"},
+    {"nearest_length_ends_with_a_group_at_half", 1, 8, 4, 0.5f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRZZ"},
+    {"nearest_length_ends_with_a_group_above_half", 1, 8, 4, 0.75f, 1.5f, 1, 0, 0, 16, "nearest row run", "RFZZ"},
+    {"nearest_length_ends_1_into_next_below_half", 1, 9, 4, 0.25f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRFZ"},
+    {"nearest_length_ends_1_into_next_at_half", 1, 9, 4, 0.5f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRFZ"},
+    {"nearest_length_ends_1_into_next_above_half", 1, 9, 4, 0.75f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRFZ"},
+    {"nearest_length_ends_2_into_next_below_half", 1, 10, 4, 0.25f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRFZ"},
+    {"nearest_length_ends_2_into_next_at_half", 1, 10, 4, 0.5f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRFZ"},
+    {"nearest_length_ends_2_into_next_above_half", 1, 10, 4, 0.75f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRFZ"},
+    {"nearest_length_ends_3_into_next_below_half", 1, 11, 4, 0.25f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRFZ"},
+    {"nearest_length_ends_3_into_next_at_half", 1, 11, 4, 0.5f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRFZ"},
+    {"nearest_length_ends_3_into_next_above_half", 1, 11, 4, 0.75f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRFZ"},
     {"nearest_row_run_nan_origin", 1, 10, 2, kNaN, 0.5f, 1, 0, 0, 8, "nearest row run", "ZZ"},
     {"nearest_row_below_image", 1, 10, 4, 0.0f, 4.0f, 1, 0, 0, 5, "nearest border", "ZZ"},
     {"nearest_row_above_image", 1, 10, 4, 0.0f, -0.25f, 1, 0, 0, 5, "nearest border", "ZZ"},
@@ -113,6 +135,20 @@ const SpanCase kSpanCases[] = {
     {"edge_row_step_minus_five", 18, 10, 4, 30.5f, 1.75f, -5, 0, 0, 16, "row run", nullptr},
     {"edge_row_step_minus_one_centre", 18, 16, 8, 20.5f, 2.5f, -1, 0, 0, 16, "row run", nullptr},
     {"edge_row_wholly_left", 18, 16, 8, -100.25f, 2.5f, 1, 0, 0, 16, "row run", "OOOO"},
+    // The row run planned in one test: each side of each bound, with and without the blended
+    // neighbour, so that a crossing group is there or not at each edge.
+    {"edge_row_plan_first_column_minus_1", 18, 16, 8, -0.5f, 2.5f, 1, 0, 0, 8, "row run", "FI"},
+    {"edge_row_plan_first_column_0_blended", 18, 16, 8, 0.75f, 2.5f, 1, 0, 0, 8, "row run", "II"},
+    {"edge_row_plan_last_column_w_minus_1", 18, 16, 8, 8.5f, 2.5f, 1, 0, 0, 8, "row run", "II"},
+    {"edge_row_plan_last_column_w", 18, 16, 8, 9.5f, 2.5f, 1, 0, 0, 8, "row run", "IF"},
+    {"edge_row_plan_blended_last_column_w_minus_2", 18, 16, 8, 7.75f, 2.5f, 1, 0, 0, 8, "row run", "II"},
+    {"edge_row_plan_blended_last_column_w_minus_1", 18, 16, 8, 8.75f, 2.5f, 1, 0, 0, 8, "row run", "II"},
+    {"edge_row_plan_leftward_first_column_w_minus_1", 18, 16, 8, 15.5f, 2.5f, -1, 0, 0, 8, "row run", "II"},
+    {"edge_row_plan_leftward_first_column_w", 18, 16, 8, 16.5f, 2.5f, -1, 0, 0, 8, "row run", "FI"},
+    {"edge_row_plan_leftward_blended_first_column_w_minus_2", 18, 16, 8, 14.75f, 2.5f, -1, 0, 0, 8, "row run", "II"},
+    {"edge_row_plan_leftward_blended_first_column_w_minus_1", 18, 16, 8, 15.75f, 2.5f, -1, 0, 0, 8, "row run", "FI"},
+    {"edge_row_plan_leftward_last_column_0", 18, 16, 8, 7.5f, 2.5f, -1, 0, 0, 8, "row run", "II"},
+    {"edge_row_plan_leftward_last_column_minus_1", 18, 16, 8, 6.5f, 2.5f, -1, 0, 0, 8, "row run", "IF"},
 
     // Linear clamp to edge: sloped steps.
     {"edge_sloped_both_centres", 18, 16, 16, -9.5f, -9.5f, 1, 1, 0, 40, "diagonal", "FFFIIIFFFF"},

@@ -68,8 +68,13 @@ struct CarriedRowX {
         const ImageDescriptor* d = q.d;
         const uint64_t G = q.groups;
         const __m128 width = _mm_set1_ps(d->size[0]);
-        if (!mask_of(_mm_cmplt_ps(x(), width)).all()) return {g, false, true};
-        const int32_t tx = _mm_cvttss_si32(x());
+        // Every lane inside, left end too: past 2^24 the carried index can stall, so the group
+        // after a crossing group may still hold lanes left of column 0.
+        const __m128 lanes = x();
+        if (!mask_of(_mm_and_ps(_mm_cmpge_ps(lanes, _mm_setzero_ps()), _mm_cmplt_ps(lanes, width))).all()) {
+            return {g, false, true};
+        }
+        const int32_t tx = _mm_cvttss_si32(lanes);
         const int32_t ty = _mm_cvttss_si32(broadcast<1>(q.origin));
         uintptr_t a = texel_address(d, tx, ty);
         int64_t col = tx;
