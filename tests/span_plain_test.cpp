@@ -158,11 +158,15 @@ const PathCase kPathCases[] = {
     // Element indices beyond 2^24 are not exact, so the carried vector and the two ends formed
     // afresh disagree: lane 3 of the last group at 8, the width, carried but 7 afresh.
     {"nearest_whole_span_start_below_minus_2_24", 1, 8, 8, {16777220.0f, 2, 1, 0, -16777220, 8}, P::NearestRowRun, "RF"},
+    // Past 2^23 x + 0.5 rounds to even: lane 3's x is 8388610, the width, while its column is
+    // the row's last.
+    {"nearest_whole_span_last_x_rounds_to_the_width", 1, 8388610, 1, {0.5f, 0.5f, 1, 0, 8388606, 4}, P::NearestRowRun, "F"},
     // The interior's end found by bisection: the row ends 0 to 3 texels into the group after it.
     {"nearest_interior_row_ends_with_a_group", 1, 8, 8, {0.75f, 2, 1, 0, 0, 16}, P::NearestRowRun, "RRZZ"},
     {"nearest_interior_row_ends_1_into_next_group", 1, 9, 8, {0.75f, 2, 1, 0, 0, 16}, P::NearestRowRun, "RRFZ"},
     {"nearest_interior_row_ends_2_into_next_group", 1, 10, 8, {0.75f, 2, 1, 0, 0, 16}, P::NearestRowRun, "RRFZ"},
     {"nearest_interior_row_ends_3_into_next_group", 1, 11, 8, {0.75f, 2, 1, 0, 0, 16}, P::NearestRowRun, "RRFZ"},
+    {"nearest_interior_end_rounds_to_the_width", 1, 8388610, 1, {0.5f, 0.5f, 1, 0, 8388598, 16}, P::NearestRowRun, "RRFZ"},
     // From 2^26 on the carried index no longer grows: every group's x stays 0, so the interior
     // walks the row group by group; its bisection would take the indices afresh.
     {"nearest_interior_carried_index_stalls", 1, 16, 8, {-67108864.0f, 2, 1, 0, 67108864, 32}, P::NearestRowRun, "RRRRFFFF"},
@@ -185,6 +189,12 @@ const PathCase kPathCases[] = {
     {"guard_fails_for_count_3", 18, 16, 8, {kX34999998, 2.5f, 1, 0, 0, 3}, P::Fractional, "G"},
     {"guard_fails_at_2_23", 18, 16, 8, {2.5f, 2.5f, 1, 0, 8388608, 1}, P::General, "G"},
     {"guard_fails_after_wrap", 17, 16, 8, {2.5f, 2.5f, 1, 0, 2147483647, 2}, P::General, "Z"},
+    // The limit takes the size of the last index: -2 counts as 2, so 1 - 2^-22 is at the limit.
+    {"guard_fails_for_last_index_minus_2", 18, 16, 8, {kX34999998, 2.5f, 1, 0, -2, 1}, P::Fractional, "G"},
+    // The guard of y apart from x: down a column, y's fraction 1 - 2^-22 passes below the limit
+    // for count 2 and fails at it for count 3.
+    {"guard_y_passes_for_count_2", 18, 16, 8, {2.5f, kX34999998, 0, 1, 0, 2}, P::Diagonal, "I"},
+    {"guard_y_fails_for_count_3", 18, 16, 8, {2.5f, kX34999998, 0, 1, 0, 3}, P::General, "G"},
     {"fractional_y_step_general", 18, 16, 8, {1.5f, 2.5f, 1, 0.5f, 0, 8}, P::General, "GG"},
     {"row_pair_outside_general", 17, 16, 8, {1.5f, 0.2f, 0.5f, 0, 0, 8}, P::General, "GG"},
     {"clamped_origin", 18, 200, 8, {1.5f * 0x1p30f, 2.5f, -(1.5f * 0x1p30f - 128), 0.5f, 0, 4}, P::General, "G"},
@@ -195,6 +205,20 @@ const PathCase kPathCases[] = {
     {"border_wrapping_columns", 17, 16, 16, {0.5f, 0.5f, 0x1p30f, 1, 0, 4}, P::General, "G", Guard::Before},
     {"edge_wrapping_columns_after", 18, 16, 16, {0.5f, 0.5f, 0x1p30f, 1, 0, 4}, P::General, "G"},
     {"border_origin_beyond_32_bits", 17, 16, 8, {-3.0e9f, 2.5f, 0x1p30f, 0, 0, 8}, P::General, "ZZ"},
+    // The range check per axis, the other axis without a step: the last element's second index
+    // 127 + 3 x 715827840 = 2^31 - 1 is just inside, from 128 on just past.
+    {"edge_range_x_just_inside", 18, 16, 8, {127.5f, 2.5f, 715827840.0f, 0, 0, 4}, P::RowRun, "P"},
+    {"edge_range_x_just_past", 18, 16, 8, {128.5f, 2.5f, 715827840.0f, 0, 0, 4}, P::General, "G"},
+    {"edge_range_y_just_inside", 18, 16, 8, {2.5f, 127.5f, 0, 715827840.0f, 0, 4}, P::Diagonal, "F"},
+    {"edge_range_y_just_past", 18, 16, 8, {2.5f, 128.5f, 0, 715827840.0f, 0, 4}, P::General, "G"},
+    // Rows 2^29 apart, at each end of the range: the smallest first index -2^31 is inside and
+    // -2^31 - 1 past; the largest second index 2^31 - 1 inside and 2^31 past. Past it the general
+    // path's gather rounds otherwise than the diagonal's groups through the four-lane read.
+    {"edge_range_y_first_index_just_inside", 18, 16, 16, {0.75f, 0.5f, 2, 0x1p29f, -4, 8}, P::Diagonal, "FF"},
+    {"edge_range_y_first_index_just_past", 18, 16, 16, {0.75f, -0.25f, 2, 0x1p29f, -4, 8}, P::General, "GG"},
+    {"edge_range_y_last_index_just_inside", 18, 16, 16, {0.75f, -1.25f, 2, 0x1p29f, -3, 5}, P::Diagonal, "FF"},
+    {"edge_range_y_last_index_just_past", 18, 16, 16, {0.75f, 0.5f, 2, 0x1p29f, -3, 5}, P::General, "GG"},
+    {"edge_range_y_upward_just_past", 18, 16, 16, {0.75f, -0.25f, 2, -0x1p29f, -3, 5}, P::General, "GG"},
     // Fractional x step on fixed rows.
     {"edge_fractional_one_row", 18, 16, 8, {2.3f, 2.5f, 0.7f, 0, 0, 24}, P::Fractional, "GGGGFF"},
     {"border_fractional_one_row", 17, 16, 8, {2.3f, 2.5f, 0.7f, 0, 0, 24}, P::Fractional, "GGGGFF"},

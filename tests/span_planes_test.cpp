@@ -90,6 +90,8 @@ const SpanCase kSpanCases[] = {
     {"nearest_length_ends_3_into_next_below_half", 1, 11, 4, 0.25f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRFZ"},
     {"nearest_length_ends_3_into_next_at_half", 1, 11, 4, 0.5f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRFZ"},
     {"nearest_length_ends_3_into_next_above_half", 1, 11, 4, 0.75f, 1.5f, 1, 0, 0, 16, "nearest row run", "RRFZ"},
+    // Past 2^23 the 0.5 decides through rounding: W + 0.5 = 8388611.5 rounds to 8388612.
+    {"nearest_length_past_2_23", 1, 8388611, 1, 0.5f, 0.5f, 1, 0, 8388599, 16, "nearest row run", "RRRZ"},
     {"nearest_row_run_nan_origin", 1, 10, 2, kNaN, 0.5f, 1, 0, 0, 8, "nearest row run", "ZZ"},
     {"nearest_row_below_image", 1, 10, 4, 0.0f, 4.0f, 1, 0, 0, 5, "nearest border", "ZZ"},
     {"nearest_row_above_image", 1, 10, 4, 0.0f, -0.25f, 1, 0, 0, 5, "nearest border", "ZZ"},
